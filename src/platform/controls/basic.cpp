@@ -1,0 +1,150 @@
+// Simple controls with classic properties and events.
+#include "platform/controls/basic.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+
+namespace gb {
+
+// ---- Label
+
+Label::Label(QWidget* parent) : QLabel(parent), Control(this) {
+    setMouseTracking(true);
+    setTextFormat(Qt::PlainText);
+}
+
+void Label::setCaption(const QString& caption) {
+    setText(caption);
+    setAccessibleName(caption);
+}
+
+void Label::setBorderStyle(int style) {
+    if (style == 1) {
+        setFrameShape(QFrame::Box);
+        setLineWidth(1);
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, Qt::black);
+        setPalette(pal);
+    } else {
+        setFrameShape(QFrame::NoFrame);
+    }
+}
+
+void Label::setBackColor(const QColor& color) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, color);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void Label::setForeColor(const QColor& color) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, color);
+    setPalette(pal);
+}
+
+void Label::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QLabel::mouseMoveEvent(event);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Click();
+    QLabel::mouseReleaseEvent(event);
+}
+
+// ---- TextBox
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent), Control(this) {}
+
+// ---- CheckBox
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent), Control(this) {
+    setMouseTracking(true);
+    connect(this, &QCheckBox::toggled, this, [this] { emit Click(); });
+}
+
+void CheckBox::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QCheckBox::mouseMoveEvent(event);
+}
+
+void CheckBox::mousePressEvent(QMouseEvent* event) {
+    emit MouseDown();
+    QCheckBox::mousePressEvent(event);
+}
+
+// ---- OptionButton
+
+OptionButton::OptionButton(QWidget* parent) : QRadioButton(parent), Control(this) {
+    setMouseTracking(true);
+    connect(this, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            emit Click();
+    });
+}
+
+void OptionButton::setValue(bool value) {
+    if (value) {
+        setChecked(true);
+        return;
+    }
+    // Clearing the selected button of an exclusive group needs the group's
+    // exclusiveness lifted for a moment.
+    const bool exclusive = autoExclusive();
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(exclusive);
+}
+
+void OptionButton::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QRadioButton::mouseMoveEvent(event);
+}
+
+// ---- CommandButton
+
+CommandButton::CommandButton(QWidget* parent) : QPushButton(parent), Control(this) {
+    setMouseTracking(true);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { emit Click(); });
+}
+
+void CommandButton::setPicture(const QString& resource, const QString& accessibleName) {
+    setIcon(QIcon(resource));
+    setAccessibleName(accessibleName);
+    setToolTip(QString());
+    applyGeometry();
+}
+
+void CommandButton::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QPushButton::mouseMoveEvent(event);
+}
+
+void CommandButton::applyGeometry() {
+    Control::applyGeometry();
+    if (!icon().isNull()) {
+        const QSize avail = size() - QSize(6, 6);
+        const QList<QSize> sizes = icon().availableSizes();
+        QSize s = sizes.isEmpty() ? avail : sizes.first();
+        setIconSize(s.boundedTo(avail.expandedTo(QSize(1, 1))));
+    }
+}
+
+// ---- Timer
+
+Timer::Timer(QObject* parent) : QObject(parent) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &Timer::Timer_);
+}
+
+void Timer::setEnabled(bool enabled) {
+    if (enabled && !timer_.isActive())
+        timer_.start();
+    else if (!enabled)
+        timer_.stop();
+}
+
+} // namespace gb

@@ -1,0 +1,47 @@
+// An image control: shows its picture at natural size (the box takes the
+// picture's size) or stretched to the box, painting only what is visible.
+#pragma once
+
+#include "platform/controls/control.h"
+#include "platform/pictures/picture.h"
+
+#include <QWidget>
+
+namespace gb {
+
+class ImageBox : public QWidget, public Control {
+    Q_OBJECT
+public:
+    explicit ImageBox(QWidget* parent = nullptr);
+
+    bool Stretch() const { return stretch_; }
+    // Turning stretching off gives the box the picture's natural size.
+    void setStretch(bool stretch);
+
+    const PicturePtr& Picture() const { return picture_; }
+    // Replaces the picture (nullptr empties the box). Without stretching the
+    // box takes the picture's natural size.
+    void setPicture(PicturePtr picture);
+
+    // 0 none, 1 a single line.
+    void setBorderStyle(int style);
+
+signals:
+    void Click();
+    void MouseMove();
+    void MouseDown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void takeNaturalSize();
+    PicturePtr picture_;
+    bool stretch_ = false;
+    int border_ = 0;
+};
+
+} // namespace gb

@@ -1,0 +1,250 @@
+// Drive mapping as compatibility layers do it: symbolic links in
+// <prefix>/dosdevices named after drives.
+#include "platform/drives.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cctype>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace gb {
+
+namespace {
+
+QString hostString(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+QString errorText(const std::error_code& ec) { return QString::fromStdString(ec.message()); }
+
+} // namespace
+
+DriveMap::DriveMap(fs::path prefix) : prefix_(std::move(prefix)) {}
+
+DriveMap DriveMap::system() {
+    if (const char* p = std::getenv("GLIMMERBOX_PREFIX"); p && *p)
+        return DriveMap(fs::path(p));
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return DriveMap(fs::path(x) / "glimmerbox");
+    const char* home = std::getenv("HOME");
+    return DriveMap(fs::path(home && *home ? home : ".") / ".local" / "share" / "glimmerbox");
+}
+
+Status DriveMap::ensureCreated() const {
+    std::error_code ec;
+    const fs::path devices = prefix_ / "dosdevices";
+    fs::create_directories(devices, ec);
+    if (ec)
+        return Status::failure(QStringLiteral("The folder %1 cannot be created: %2")
+                                   .arg(hostString(devices), errorText(ec)));
+    const fs::path c = devices / "c:";
+    if (!fs::is_symlink(c, ec) && !fs::exists(c, ec)) {
+        fs::create_directories(prefix_ / "drive_c", ec);
+        if (ec)
+            return Status::failure(QStringLiteral("The folder %1 cannot be created: %2")
+                                       .arg(hostString(prefix_ / "drive_c"), errorText(ec)));
+        fs::create_directory_symlink("../drive_c", c, ec);
+        if (ec)
+            return Status::failure(QStringLiteral("The drive link %1 cannot be created: %2")
+                                       .arg(hostString(c), errorText(ec)));
+    }
+    const fs::path z = devices / "z:";
+    if (!fs::is_symlink(z, ec) && !fs::exists(z, ec)) {
+        fs::create_directory_symlink("/", z, ec);
+        if (ec)
+            return Status::failure(QStringLiteral("The drive link %1 cannot be created: %2")
+                                       .arg(hostString(z), errorText(ec)));
+    }
+    return Status::success();
+}
+
+static std::vector<Drive> scanDevices(const fs::path& devices, bool cd) {
+    std::vector<Drive> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(devices, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool isCd = name.size() == 3 && name[1] == ':' && name[2] == ':';
+        const bool isDrive = name.size() == 2 && name[1] == ':';
+        if (!(cd ? isCd : isDrive))
+            continue;
+        const char letter = char(std::tolower(static_cast<unsigned char>(name[0])));
+        if (letter < 'a' || letter > 'z')
+            continue;
+        fs::path target = it->path();
+        std::error_code linkEc;
+        if (fs::is_symlink(target, linkEc)) {
+            fs::path link = fs::read_symlink(target, linkEc);
+            target = link.is_absolute() ? link : devices / link;
+        }
+        out.push_back(Drive{QChar(letter), target.lexically_normal(), cd});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    return out;
+}
+
+std::vector<Drive> DriveMap::drives() const { return scanDevices(prefix_ / "dosdevices", false); }
+std::vector<Drive> DriveMap::cdDrives() const { return scanDevices(prefix_ / "dosdevices", true); }
+
+std::optional<fs::path> DriveMap::driveTarget(QChar letter) const {
+    const QChar lower = letter.toLower();
+    for (const Drive& d : drives())
+        if (d.letter == lower)
+            return d.target;
+    return std::nullopt;
+}
+
+WindowsPathParts splitWindowsPath(const QString& windowsPath) {
+    WindowsPathParts parts;
+    QString rest = windowsPath;
+    if (rest.size() >= 2 && rest[1] == QLatin1Char(':') && rest[0].isLetter() &&
+        rest[0].unicode() < 128) {
+        parts.drive = rest[0].toLower();
+        rest = rest.mid(2);
+        parts.rooted = true; // "c:x" is taken as "c:\x": the program keeps no per-drive folders
+    } else if (rest.startsWith(QLatin1Char('\\')) || rest.startsWith(QLatin1Char('/'))) {
+        parts.rooted = true;
+    }
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString& c : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        parts.components << c;
+    return parts;
+}
+
+// Finds the entry of `folder` whose name matches `name` without regard to
+// case, preferring an exact match.
+static std::optional<std::string> matchEntry(const fs::path& folder, const QString& name) {
+    std::error_code ec;
+    const std::string exact = name.toStdString();
+    if (fs::exists(folder / exact, ec) || fs::is_symlink(folder / exact, ec))
+        return exact;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (QString::fromStdString(entry).compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+Expected<fs::path> DriveMap::toHost(const QString& windowsPath) const {
+    const WindowsPathParts parts = splitWindowsPath(windowsPath);
+    fs::path root;
+    fs::path current;
+    if (parts.drive.isNull()) {
+        std::error_code ec;
+        const fs::path cwd = fs::current_path(ec);
+        if (ec)
+            return Expected<fs::path>::failure(
+                QStringLiteral("The current folder cannot be read: %1").arg(errorText(ec)));
+        if (parts.rooted) {
+            // "\x": the root of the drive that holds the current folder.
+            const Expected<QString> win = toWindows(cwd);
+            if (!win)
+                return Expected<fs::path>::failure(win.reason());
+            root = *driveTarget(win->at(0));
+            current = root;
+        } else {
+            root = cwd;
+            current = cwd;
+        }
+    } else {
+        const std::optional<fs::path> target = driveTarget(parts.drive);
+        if (!target)
+            return Expected<fs::path>::failure(
+                QStringLiteral("Drive %1: is not mapped").arg(parts.drive.toUpper()));
+        root = *target;
+        current = root;
+    }
+    std::vector<fs::path> stack; // components below root, for ".."
+    bool exists = true;
+    for (const QString& c : parts.components) {
+        if (c == QLatin1String("."))
+            continue;
+        if (c == QLatin1String("..")) {
+            if (!stack.empty())
+                stack.pop_back();
+            exists = true;
+            continue;
+        }
+        fs::path base = root;
+        for (const auto& s : stack)
+            base /= s;
+        std::optional<std::string> found = exists ? matchEntry(base, c) : std::nullopt;
+        if (found) {
+            stack.emplace_back(*found);
+        } else {
+            exists = false;
+            stack.emplace_back(c.toStdString());
+        }
+    }
+    for (const auto& s : stack)
+        current /= s;
+    return current;
+}
+
+Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
+    std::error_code ec;
+    fs::path host = fs::weakly_canonical(hostPathIn, ec);
+    if (ec)
+        host = hostPathIn.lexically_normal();
+    const Drive* best = nullptr;
+    fs::path bestTarget;
+    std::size_t bestLen = 0;
+    const std::vector<Drive> all = drives();
+    for (const Drive& d : all) {
+        std::error_code e2;
+        fs::path t = fs::weakly_canonical(d.target, e2);
+        if (e2)
+            t = d.target;
+        const std::string ts = t.string();
+        const std::string hs = host.string();
+        const bool under = hs == ts || (hs.size() > ts.size() && hs.compare(0, ts.size(), ts) == 0 &&
+                                        (ts.back() == '/' || hs[ts.size()] == '/'));
+        if (under && (best == nullptr || ts.size() > bestLen)) {
+            best = &d;
+            bestTarget = t;
+            bestLen = ts.size();
+        }
+    }
+    if (!best)
+        return Expected<QString>::failure(
+            QStringLiteral("The folder %1 lies on no mapped drive").arg(hostString(hostPathIn)));
+    QString result = QString(best->letter.toUpper()) + QStringLiteral(":\\");
+    const fs::path rel = host.lexically_relative(bestTarget);
+    QStringList comps;
+    for (const auto& c : rel) {
+        const std::string s = c.string();
+        if (s.empty() || s == ".")
+            continue;
+        comps << QString::fromStdString(s);
+    }
+    result += comps.join(QLatin1Char('\\'));
+    return result;
+}
+
+Expected<QString> DriveMap::currentFolder() const {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec)
+        return Expected<QString>::failure(
+            QStringLiteral("The current folder cannot be read: %1").arg(errorText(ec)));
+    return toWindows(cwd);
+}
+
+Status DriveMap::checkReady(QChar letter) const {
+    const std::optional<fs::path> target = driveTarget(letter);
+    const QString name = QString(letter.toUpper()) + QLatin1Char(':');
+    if (!target)
+        return Status::failure(QStringLiteral("Drive %1 is not mapped.").arg(name));
+    std::error_code ec;
+    fs::directory_iterator it(*target, ec);
+    if (ec)
+        return Status::failure(
+            QStringLiteral("Drive %1 is not ready: %2").arg(name, errorText(ec)));
+    return Status::success();
+}
+
+} // namespace gb

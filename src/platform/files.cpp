@@ -1,0 +1,220 @@
+// File operations by Windows path on the host file system.
+#include "platform/files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace gb {
+
+namespace {
+
+// 0x80..0x9F of Windows-1252; 0 marks the five undefined bytes, which are
+// taken as the C1 control of the same value.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+} // namespace
+
+QByteArray encodeWindows1252(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(char(u));
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kCp1252High[i] == u || (kCp1252High[i] == 0 && u == 0x80 + i)) {
+                b = char(0x80 + i);
+                break;
+            }
+        out.append(b);
+    }
+    return out;
+}
+
+QString decodeWindows1252(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0)
+            out.append(QChar(kCp1252High[b - 0x80]));
+        else
+            out.append(QChar(b));
+    }
+    return out;
+}
+
+Expected<QString> Files::readFirstLine(const QString& windowsPath) const {
+    const Expected<fs::path> host = drives_.toHost(windowsPath);
+    if (!host)
+        return Expected<QString>::failure(host.reason());
+    QFile file(QString::fromStdString(host->string()));
+    if (QFileInfo(file).isDir())
+        return Expected<QString>::failure(QStringLiteral("%1 is a folder").arg(windowsPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return Expected<QString>::failure(
+            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, file.errorString()));
+    QByteArray line;
+    bool any = false;
+    char c;
+    while (file.getChar(&c)) {
+        any = true;
+        if (c == '\r' || c == '\n')
+            break;
+        line.append(c);
+    }
+    if (!any)
+        return Expected<QString>::failure(QStringLiteral("%1 is empty").arg(windowsPath));
+    return decodeWindows1252(line);
+}
+
+Status Files::writeLine(const QString& windowsPath, const QString& line) const {
+    const Expected<fs::path> host = drives_.toHost(windowsPath);
+    if (!host)
+        return Status::failure(host.reason());
+    QSaveFile file(QString::fromStdString(host->string()));
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(
+            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, file.errorString()));
+    QByteArray bytes = encodeWindows1252(line);
+    bytes.append("\r\n");
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return Status::failure(
+            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, file.errorString()));
+    return Status::success();
+}
+
+Expected<QByteArray> Files::readAll(const QString& windowsPath, qint64 maxBytes) const {
+    const Expected<fs::path> host = drives_.toHost(windowsPath);
+    if (!host)
+        return Expected<QByteArray>::failure(host.reason());
+    QFile file(QString::fromStdString(host->string()));
+    const QFileInfo info(file);
+    if (!info.exists())
+        return Expected<QByteArray>::failure(QStringLiteral("the file does not exist"));
+    if (info.isDir())
+        return Expected<QByteArray>::failure(QStringLiteral("it is a folder, not a file"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Expected<QByteArray>::failure(file.errorString());
+    if (file.size() > maxBytes)
+        return Expected<QByteArray>::failure(
+            QStringLiteral("the file is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Expected<QByteArray>::failure(file.errorString());
+    return data;
+}
+
+Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWindowsPath) const {
+    const Expected<fs::path> from = drives_.toHost(fromWindowsPath);
+    if (!from)
+        return Status::failure(from.reason());
+    const Expected<fs::path> to = drives_.toHost(toWindowsPath);
+    if (!to)
+        return Status::failure(to.reason());
+    std::error_code ec;
+    if (fs::is_directory(*from, ec))
+        return Status::failure(QStringLiteral("%1 is a folder, not a file").arg(fromWindowsPath));
+    if (fs::is_directory(*to, ec))
+        return Status::failure(QStringLiteral("%1 is a folder").arg(toWindowsPath));
+    // A write-protected destination is kept, as Windows keeps a read-only
+    // file (checked on the mode bits, so it holds for every user).
+    struct stat dst {};
+    if (::stat(to->c_str(), &dst) == 0 && (dst.st_mode & S_IWUSR) == 0)
+        return Status::failure(QStringLiteral("%1 is write-protected").arg(toWindowsPath));
+
+    const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Status::failure(
+            QStringLiteral("%1 cannot be read: %2").arg(fromWindowsPath, sysError(errno)));
+    struct stat st {};
+    ::fstat(in, &st);
+
+    // Write the copy beside the destination, then rename it over: the
+    // destination is never left half-written or missing.
+    std::string tmp = (to->parent_path() / ("." + to->filename().string() + ".XXXXXX")).string();
+    const int out = ::mkstemp(tmp.data());
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return Status::failure(
+            QStringLiteral("%1 cannot be written: %2").arg(toWindowsPath, sysError(err)));
+    }
+    auto fail = [&](int err, const QString& what) {
+        ::close(in);
+        ::close(out);
+        ::unlink(tmp.c_str());
+        return Status::failure(QStringLiteral("%1: %2").arg(what, sysError(err)));
+    };
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno, QStringLiteral("%1 cannot be read").arg(fromWindowsPath));
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(errno, QStringLiteral("%1 cannot be written").arg(toWindowsPath));
+            }
+            done += w;
+        }
+    }
+    ::fchmod(out, st.st_mode & 0777);
+    if (::fsync(out) != 0)
+        return fail(errno, QStringLiteral("%1 cannot be written").arg(toWindowsPath));
+    ::close(in);
+    if (::close(out) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return Status::failure(
+            QStringLiteral("%1 cannot be written: %2").arg(toWindowsPath, sysError(err)));
+    }
+    if (::rename(tmp.c_str(), to->c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return Status::failure(
+            QStringLiteral("%1 cannot be replaced: %2").arg(toWindowsPath, sysError(err)));
+    }
+    return Status::success();
+}
+
+Status Files::remove(const QString& windowsPath) const {
+    const Expected<fs::path> host = drives_.toHost(windowsPath);
+    if (!host)
+        return Status::failure(host.reason());
+    struct stat st {};
+    if (::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+        return Status::failure(QStringLiteral("%1 is write-protected").arg(windowsPath));
+    if (::unlink(host->c_str()) != 0)
+        return Status::failure(
+            QStringLiteral("%1 cannot be deleted: %2").arg(windowsPath, sysError(errno)));
+    return Status::success();
+}
+
+} // namespace gb

@@ -1,0 +1,24 @@
+// The one picture loader: BMP, DIB, WMF, EMF, ICO and CUR by Windows path.
+#pragma once
+
+#include "platform/drives.h"
+#include "platform/pictures/picture.h"
+#include "platform/status.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace gb {
+
+// Largest picture file read (bigger files are refused with a reason).
+constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+
+// Decodes picture bytes; the format is decided from the content, never from
+// a file name.
+Expected<PicturePtr> decodePicture(const QByteArray& bytes);
+
+// Loads the picture a Windows path names.
+Expected<PicturePtr> loadPicture(const QString& windowsPath,
+                                 const DriveMap& drives = DriveMap::system());
+
+} // namespace gb

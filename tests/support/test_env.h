@@ -1,0 +1,3 @@
+// Shared test helpers.
+#pragma once
+#include <QString>
