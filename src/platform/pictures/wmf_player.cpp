@@ -605,6 +605,7 @@ std::optional<WmfFrame> wmfFrame(const WmfFile& file, Bytes bytes) {
     WmfFrame frame;
     if (file.placeable) {
         frame.reference = QRectF(QPointF(file.left, file.top), QPointF(file.right, file.bottom));
+        frame.window = frame.reference;
         frame.unitsPerInch = file.unitsPerInch > 0 ? file.unitsPerInch : 1440;
         if (frame.reference.width() > 0 && frame.reference.height() > 0) {
             // A drawing that reaches well outside the header's box would be
@@ -628,23 +629,24 @@ std::optional<WmfFrame> wmfFrame(const WmfFile& file, Bytes bytes) {
     }
     // The first window set by the records (origin before extent is usual,
     // either order is taken).
-    std::optional<QPointF> org;
-    std::optional<QPointF> ext;
+    bool haveOrg = false, haveExt = false;
+    QPointF org(0, 0), ext(0, 0);
     for (const WmfRecord& rec : file.records) {
         const Params p(bytes.subspan(rec.paramOffset, rec.paramSize));
-        if (rec.function == SetWindowOrg && !org && p.has(2))
+        if (rec.function == SetWindowOrg && !haveOrg && p.has(2)) {
             org = QPointF(p.w(1), p.w(0));
-        if (rec.function == SetWindowExt && !ext && p.has(2)) {
-            ext = QPointF(p.w(1), p.w(0));
-            if (ext->x() == 0 || ext->y() == 0)
-                ext.reset();
+            haveOrg = true;
         }
-        if (ext && org)
+        if (rec.function == SetWindowExt && !haveExt && p.has(2) && p.w(0) != 0 && p.w(1) != 0) {
+            ext = QPointF(p.w(1), p.w(0));
+            haveExt = true;
+        }
+        if (haveExt && haveOrg)
             break;
     }
-    if (ext) {
-        const QPointF o = org.value_or(QPointF(0, 0));
-        frame.reference = QRectF(o, QSizeF(ext->x(), ext->y())).normalized();
+    if (haveExt) {
+        frame.reference = QRectF(org, QSizeF(ext.x(), ext.y())).normalized();
+        frame.window = frame.reference;
         frame.unitsPerInch = 1440;
         return frame;
     }
@@ -660,6 +662,7 @@ std::optional<WmfFrame> wmfFrame(const WmfFile& file, Bytes bytes) {
         return std::nullopt;
     frame.reference = QRectF(std::floor(covered.left()), std::floor(covered.top()),
                              std::ceil(covered.width()), std::ceil(covered.height()));
+    frame.window = identity.reference;
     frame.unitsPerInch = 96;
     return frame;
 }
@@ -671,8 +674,9 @@ void playWmf(const WmfFile& file, Bytes bytes, const WmfFrame& frame, Canvas& ca
     // records' own window then maps onto that frame.
     DcState initial;
     initial.mapMode = MmAnisotropic;
-    initial.windowOrg = frame.reference.topLeft();
-    initial.windowExt = QPointF(frame.reference.width(), frame.reference.height());
+    const QRectF window = frame.window.isEmpty() ? frame.reference : frame.window;
+    initial.windowOrg = window.topLeft();
+    initial.windowExt = QPointF(window.width(), window.height());
     initial.viewportOrg = initial.windowOrg;
     initial.viewportExt = initial.windowExt;
     const double perMm = frame.unitsPerInch / 25.4;

@@ -13,6 +13,9 @@ namespace gb::metafile {
 // The part of the metafile's coordinate space that makes up the picture,
 // and how many of its units make an inch.
 struct WmfFrame {
+    // Where the window starts out before the records change it (the
+    // header's box), and the part of that space the picture shows.
+    QRectF window;
     QRectF reference;
     double unitsPerInch = 1440;
     // Natural size in units when it differs from the reference's size.
