@@ -342,6 +342,10 @@ Status OutputDevice::seek(qint64 ms) {
 qint64 OutputDevice::positionMs() const {
     if (!output_)
         return 0;
+    // At the end the position is the length, whatever rounding the frame
+    // count went through.
+    if (output_->atEnd())
+        return lengthMs_;
     return std::clamp<qint64>(output_->positionMs(), 0, lengthMs_);
 }
 

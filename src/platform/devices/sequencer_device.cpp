@@ -63,8 +63,15 @@ public:
         fluid_synth_system_reset(synth_->synth());
         if (!start())
             return false;
-        if (tick > 0 && fluid_player_seek(player_, int(std::min<qint64>(tick, INT32_MAX))) != FLUID_OK)
-            return false;
+        if (tick > 0) {
+            // The player takes a seek only once its first block has loaded
+            // the song; that block's sound is dropped.
+            float scratch[2 * 64];
+            fluid_synth_write_float(synth_->synth(), 64, scratch, 0, 2, scratch, 1, 2);
+            fluid_synth_all_sounds_off(synth_->synth(), -1);
+            if (fluid_player_seek(player_, int(std::min<qint64>(tick, INT32_MAX))) != FLUID_OK)
+                return false;
+        }
         rendered_ = frame;
         return true;
     }
