@@ -5,6 +5,8 @@
 #include "browse/file_panes.h"
 #include "browse/full_view.h"
 #include "browse/resolution.h"
+#include "media/music_player.h"
+#include "media/sound_player.h"
 
 namespace gb {
 
@@ -16,7 +18,10 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Full-size views and resolution modes.
     owned.push_back(std::make_unique<ResolutionModes>(form));
     owned.push_back(std::make_unique<FullView>(form));
+
     // Music and sound players.
+    owned.push_back(std::make_unique<MusicPlayer>(form));
+    owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
 
