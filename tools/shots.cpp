@@ -81,10 +81,10 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
     form.File1->setListIndex(form.File1->row(items.first()));
     emit form.File1->DblClick();
     // Scrolled a little way in, as after a few arrow clicks.
-    form.HScroll1->setValue(-600);
-    form.VScroll1->setValue(-300);
-    form.HScroll2->setValue(-600);
-    form.VScroll2->setValue(-300);
+    for (gb::ScrollBar* bar : {form.HScroll1, form.HScroll2})
+        bar->setValue(-1800);
+    for (gb::ScrollBar* bar : {form.VScroll1, form.VScroll2})
+        bar->setValue(-3600);
     QWidget* target = &form;
     if (name == QStringLiteral("fullscreen")) {
         form.SSCommand18->click();

@@ -51,6 +51,7 @@ void Form1::buildLogoPanel() {
 void Form1::buildLowResolutionView() {
     Frame17 = place<Frame>(SSTab1, "Frame17", 420, 5000, 5145, 4470);
     SSTab1->addOverlay(Frame17);
+    Frame17->setAutoFillBackground(true); // covers the page beneath it
     SSPanel2 = place<Panel3D>(Frame17, "SSPanel2", 120, 240, 4515, 3315);
     SSPanel2->setBevelOuter(Panel3D::Bevel::Inset);
     Image1 = place<ImageBox>(SSPanel2, "Image1", 0, 0, 4515, 3315);
