@@ -80,7 +80,11 @@ QSize headerSize(const MpvCore& core) {
 
 AviVideoDevice::AviVideoDevice(QObject* parent) : MediaDevice(parent) {}
 
-AviVideoDevice::~AviVideoDevice() { close(); }
+AviVideoDevice::~AviVideoDevice() {
+    // Whoever listens may be going away too: no signals from here on.
+    blockSignals(true);
+    close();
+}
 
 Status AviVideoDevice::open(const QString& windowsPath) {
     close();
@@ -147,6 +151,9 @@ Status AviVideoDevice::open(const QString& windowsPath) {
         window_->show();
     }
     core_->setEventCallback(&AviVideoDevice::onEvents, this);
+    // Events that arrived before the callback was set wait for this call.
+    eventsQueued_ = true;
+    QMetaObject::invokeMethod(this, &AviVideoDevice::drainEvents, Qt::QueuedConnection);
     setMode(Mode::Stopped);
     return Status::success();
 }
