@@ -231,6 +231,10 @@ qint64 AviVideoDevice::positionMs() const {
     return lengthMs_ > 0 ? std::clamp<qint64>(ms, 0, lengthMs_) : std::max<qint64>(ms, 0);
 }
 
+std::vector<qint64> AviVideoDevice::recentDrawTimesNs() const {
+    return core_ ? core_->renderer()->recentDrawTimesNs() : std::vector<qint64>{};
+}
+
 void AviVideoDevice::onEvents(void* self) {
     auto* device = static_cast<AviVideoDevice*>(self);
     if (!device->eventsQueued_.exchange(true))

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 struct mpv_event;
 
@@ -42,6 +43,9 @@ public:
 
     // The window of the open clip; null when nothing is open.
     VideoWindow* window() const { return window_; }
+    // How long the most recent frames took to draw (diagnostics; empty when
+    // nothing is open).
+    std::vector<qint64> recentDrawTimesNs() const;
 
 private:
     static void onEvents(void* self);

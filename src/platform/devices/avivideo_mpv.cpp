@@ -5,6 +5,7 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <clocale>
 
@@ -59,6 +60,11 @@ void FrameRenderer::shutDown() {
     stopped_ = true;
 }
 
+std::vector<qint64> FrameRenderer::recentDrawTimesNs() {
+    std::lock_guard lock(mutex_);
+    return drawTimesNs_;
+}
+
 void FrameRenderer::setTargetSize(QSize size) {
     {
         std::lock_guard lock(mutex_);
@@ -100,6 +106,8 @@ void FrameRenderer::draw(bool force) {
             }
             return;
         }
+        QElapsedTimer clock;
+        clock.start();
         picture = QImage(size_, QImage::Format_RGB32);
         int size[2] = {size_.width(), size_.height()};
         // QImage::Format_RGB32 is 0xffRRGGBB per pixel, whatever the byte order.
@@ -119,6 +127,9 @@ void FrameRenderer::draw(bool force) {
         };
         if (mpv_render_context_render(context_, params) < 0)
             return;
+        if (drawTimesNs_.size() >= 256)
+            drawTimesNs_.erase(drawTimesNs_.begin(), drawTimesNs_.begin() + 128);
+        drawTimesNs_.push_back(clock.nsecsElapsed());
     }
     emit frameReady(picture);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -35,6 +36,8 @@ public:
     void setTargetSize(QSize size);
     // Starts listening to libmpv. Any thread, once.
     void attach();
+    // How long the most recent draws took, oldest first (diagnostics).
+    std::vector<qint64> recentDrawTimesNs();
     // Stops drawing: once this returns, no draw runs or starts and libmpv
     // no longer calls back. Any thread.
     void shutDown();
@@ -52,6 +55,7 @@ private:
     QSize size_;
     bool stopped_ = false;
     bool framesSeen_ = false;
+    std::vector<qint64> drawTimesNs_;
     std::atomic<bool> queued_{false};
 };
 
