@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 
 #include "browse/file_panes.h"
+#include "shell/menus.h"
 
 namespace gb {
 
@@ -22,7 +23,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Logo changer.
 
     // Menus and window commands.
-
+    owned.push_back(std::make_unique<Menus>(form));
     // Status-line hints.
 }
 
