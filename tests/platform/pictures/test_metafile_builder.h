@@ -88,10 +88,10 @@ private:
 // An EMF: a header record, then records of 32-bit fields.
 class EmfBuilder {
 public:
-    // Frame in 0.01 mm; the reference device is 100 pixels on 25.4 mm
+    // Frame in 0.01 mm; the reference device is 1000 pixels on 254 mm
     // (100 pixels per inch) unless told otherwise.
     explicit EmfBuilder(int frameRight = 2540, int frameBottom = 2540, std::uint32_t handles = 8,
-                        int devicePixels = 100, int deviceMm = 254)
+                        int devicePixels = 1000, int deviceMm = 254)
         : frameRight_(frameRight), frameBottom_(frameBottom), handles_(handles), devicePixels_(devicePixels),
           deviceMm_(deviceMm) {}
 
