@@ -93,6 +93,26 @@ private:
     QSize twips_;
 };
 
+// True when the picture is drawn only by EMF+ records (inside comments),
+// with no GDI drawing records for this player to show.
+bool onlyEmfPlusDrawing(const EmfFile& file, Bytes bytes) {
+    bool emfPlus = false;
+    for (const EmfRecord& rec : file.records) {
+        const std::uint32_t t = rec.type;
+        const bool drawing = (t >= 2 && t <= 8) || (t >= 41 && t <= 47) || (t >= 54 && t <= 56) || (t >= 62 && t <= 64)
+                             || (t >= 71 && t <= 81) || (t >= 83 && t <= 92) || t == 108 || t == 114 || t == 116
+                             || t == 118;
+        if (drawing)
+            return false;
+        if (t == 70 && rec.size >= 16) {
+            ByteReader r(bytes.subspan(rec.offset, rec.size), 12);
+            if (r.u32() == 0x2B464D45u) // "EMF+"
+                emfPlus = true;
+        }
+    }
+    return emfPlus;
+}
+
 bool looksLikeEmf(const QByteArray& bytes) {
     return le32(bytes, 0) == 1 && le32(bytes, 40) == 0x464D4520u; // EMR_HEADER, " EMF"
 }
@@ -117,6 +137,9 @@ Expected<PicturePtr> decodeMetafile(const QByteArray& bytes) {
         Expected<EmfFile> file = parseEmf(span);
         if (!file)
             return Expected<PicturePtr>::failure(file.reason());
+        if (onlyEmfPlusDrawing(*file, span))
+            return Expected<PicturePtr>::failure(
+                QStringLiteral("the picture is drawn only with EMF+ records, which cannot be shown"));
         const std::optional<QRectF> frame = emfFrame(*file);
         if (!frame)
             return Expected<PicturePtr>::failure(QStringLiteral("the enhanced metafile gives no picture size"));

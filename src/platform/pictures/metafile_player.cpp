@@ -17,8 +17,10 @@ namespace {
 
 // Largest bitmap decoded from a record, in pixels.
 constexpr std::int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
-// Largest text drawn, in target pixels of the em.
-constexpr double kMaxFontPixels = 8192;
+// Largest text drawn, in target pixels of the em, and most characters
+// drawn from one record.
+constexpr double kMaxFontPixels = 4096;
+constexpr qsizetype kMaxTextChars = 4096;
 
 constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -146,12 +148,8 @@ bool Budget::charge(std::uint64_t units) {
         return false;
     }
     left_ -= units;
-    sinceCheck_ += 1;
-    if (sinceCheck_ >= 256) {
-        sinceCheck_ = 0;
-        if (timer_.elapsed() > milliseconds_)
-            exhausted_ = true;
-    }
+    if (timer_.elapsed() > milliseconds_)
+        exhausted_ = true;
     return !exhausted_;
 }
 
@@ -565,6 +563,11 @@ void Player::text(QPointF reference, const QString& textIn, const std::vector<do
                   const std::optional<QRectF>& rect) {
     if (!budget_.charge(std::uint64_t(textIn.size()) * 4 + 1))
         return;
+    if (textIn.size() > kMaxTextChars) {
+        text(reference, textIn.left(kMaxTextChars), dx.size() > std::size_t(kMaxTextChars)
+                 ? std::vector<double>(dx.begin(), dx.begin() + kMaxTextChars) : dx, options, rect);
+        return;
+    }
     const DcState& st = dc_.state();
     const QTransform t = toTarget();
     constexpr std::uint32_t kOpaque = 2, kClipped = 4;

@@ -18,8 +18,8 @@ namespace gb::metafile {
 // after a time limit.
 class Budget {
 public:
-    static constexpr std::uint64_t kDefaultUnits = 20'000'000;
-    static constexpr qint64 kDefaultMilliseconds = 5000;
+    static constexpr std::uint64_t kDefaultUnits = 8'000'000;
+    static constexpr qint64 kDefaultMilliseconds = 3000;
 
     explicit Budget(std::uint64_t units = kDefaultUnits, qint64 milliseconds = kDefaultMilliseconds);
     // Takes `units` from the budget; false once it is spent.
@@ -30,7 +30,6 @@ private:
     std::uint64_t left_;
     qint64 milliseconds_;
     QElapsedTimer timer_;
-    std::uint32_t sinceCheck_ = 0;
     bool exhausted_ = false;
 };
 

@@ -99,6 +99,7 @@ private slots:
     void damagedHeadersAreRefused_data();
     void damagedHeadersAreRefused();
     void stretchDibitsDrawsTheBitmap();
+    void emfPlusOnlyIsRefusedDualIsDrawn();
     void textUsesAdvancesAndEscapement();
 };
 
@@ -347,6 +348,25 @@ void TestEmf::stretchDibitsDrawsTheBitmap() {
     QVERIFY(!image.isNull());
     QCOMPARE(image.pixel(50, 10), kRed | 0xFF000000);
     QCOMPARE(image.pixel(50, 90), kBlue | 0xFF000000);
+}
+
+// A picture drawn only in EMF+ comments is refused with a reason; one that also carries GDI records is drawn from those.
+void TestEmf::emfPlusOnlyIsRefusedDualIsDrawn() {
+    QByteArray comment;
+    EmfBuilder::append32(comment, 16);          // data size
+    EmfBuilder::append32(comment, 0x2B464D45u); // "EMF+"
+    EmfBuilder::append32(comment, 0x00014001u); // an EMF+ header record
+    EmfBuilder::append32(comment, 12);
+    EmfBuilder plusOnly;
+    plusOnly.raw(70, comment).raw(70, comment);
+    const Expected<PicturePtr> refused = decodeMetafile(plusOnly.bytes());
+    QVERIFY(!refused.ok());
+    QVERIFY(refused.reason().contains(QLatin1String("EMF+")));
+
+    EmfBuilder dual = redCanvas();
+    dual.raw(70, comment);
+    rect(dual, 0, 0, 100, 100);
+    QVERIFY(isRed(render(dual.bytes()), QPoint(50, 50)));
 }
 
 // ExtTextOutW places each character at its given advance and turns the baseline by the font's escapement.
