@@ -523,10 +523,13 @@ QFont Player::makeFont(double* emOut) const {
     const QTransform t = toTarget();
     const double yScale = axisScale(t, 0, 1);
     QString face = spec.face.isEmpty() ? QStringLiteral("Arial") : spec.face;
-    if (isSymbolFont(spec))
-        face = QStringLiteral("Standard Symbols PS");
+    // Symbol text is mapped to Unicode, so a text face with Greek and
+    // mathematical signs draws it.
+    const bool symbol = isSymbolFont(spec);
+    if (symbol)
+        face = QStringLiteral("Times New Roman");
     QFont font(face);
-    font.setStyleHint(QFont::SansSerif);
+    font.setStyleHint(symbol ? QFont::Serif : QFont::SansSerif);
     font.setHintingPreference(QFont::PreferNoHinting);
     double em;
     if (spec.height < 0) {
