@@ -13,7 +13,7 @@ namespace {
 enum EmfType : std::uint32_t {
     Header = 1, PolyBezier = 2, Polygon = 3, Polyline = 4, PolyBezierTo = 5, PolylineTo = 6,
     PolyPolyline = 7, PolyPolygon = 8, SetWindowExtEx = 9, SetWindowOrgEx = 10, SetViewportExtEx = 11,
-    SetViewportOrgEx = 12, SetBrushOrgEx = 13, Eof = 14, SetMapMode = 17, SetBkMode = 18,
+    SetViewportOrgEx = 12, SetBrushOrgEx = 13, Eof = 14, SetPixelV = 15, SetMapMode = 17, SetBkMode = 18,
     SetPolyFillMode = 19, SetRop2 = 20, SetStretchBltMode = 21, SetTextAlign = 22, SetTextColor = 24,
     SetBkColor = 25, OffsetClipRgn = 26, MoveToEx = 27, SetMetaRgn = 28, ExcludeClipRect = 29,
     IntersectClipRect = 30, ScaleViewportExtEx = 31, ScaleWindowExtEx = 32, SaveDc = 33, RestoreDc = 34,
@@ -429,6 +429,17 @@ void EmfPlayer::record(const EmfRecord& rec) {
         break;
     }
     case MoveToEx: player_.moveTo(readPointL(r)); break;
+    case SetPixelV: {
+        const QPointF at = dc_.logicalToDevice().map(readPointL(r));
+        BrushSpec pixel;
+        pixel.color = colorFromRef(r.u32(), st.palette);
+        if (!r.ok())
+            break;
+        QPainterPath dot;
+        dot.addRect(QRectF(at, QSizeF(1, 1)));
+        player_.fillDevice(dot, pixel);
+        break;
+    }
     case LineTo: player_.lineTo(readPointL(r)); break;
     case SetMetaRgn: dc_.setMetaRegion(); break;
     case ExcludeClipRect:
