@@ -71,6 +71,20 @@ int main(int argc, char* argv[]) {
     if (!form)
         return 1;
     QWidget* target = form.get();
+    if (name == QLatin1String("logo")) {
+        // The logo panel over the "Image" page, previewing the sample
+        // shutdown logo. In the program a picture is opened first, which
+        // enables the menu entry.
+        form->Text1->setText(QStringLiteral("C:\\PICTURES\\SUNRISE.BMP"));
+        form->LCM->setEnabled(true);
+        form->LCM->trigger();
+        QTest::qWait(50);
+        if (!target->grab().toImage().save(out, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const std::map<QString, int> pages = {
         {QStringLiteral("main"), 0},  {QStringLiteral("image"), 0}, {QStringLiteral("music"), 1},
         {QStringLiteral("sound"), 2}, {QStringLiteral("video"), 3}, {QStringLiteral("cd"), 4},

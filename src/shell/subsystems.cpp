@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 
 #include "browse/file_panes.h"
+#include "logo/logo_changer.h"
 
 namespace gb {
 
@@ -20,7 +21,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // CD player.
 
     // Logo changer.
-
+    owned.push_back(std::make_unique<LogoChanger>(form));
     // Menus and window commands.
 
     // Status-line hints.
