@@ -50,6 +50,9 @@ public:
         if (!form)
             qFatal("the main window did not start");
         form->show();
+        // Ctrl+L reaches the window only once it is active.
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qFatal("the main window did not become active");
         emptyPreview = previewColour();
     }
 

@@ -154,10 +154,9 @@ private slots:
                                                 : QStringLiteral("Some logo files were not restored.")));
             const QString notCopied = shown.prompt.section(QStringLiteral("Copied:"), 0, 0);
             for (int k = 0; k < 3; ++k)
-                QCOMPARE(notCopied.contains(QStringLiteral("c:\\backup%1.bmp (c:\\backup%1.bmp "
-                                                           "cannot be read")
-                                                .arg(k + 1)),
-                         !backups.contains(k));
+                QVERIFY2(notCopied.contains(QStringLiteral("(c:\\backup%1.bmp cannot be read")
+                                                .arg(k + 1)) == !backups.contains(k),
+                         qPrintable(shown.prompt));
         }
         QCOMPARE(w.previewColour(), preview);
     }
