@@ -4,6 +4,8 @@
 
 #include "browse/file_panes.h"
 #include "logo/logo_changer.h"
+#include "media/music_player.h"
+#include "media/sound_player.h"
 
 namespace gb {
 
@@ -15,6 +17,8 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Full-size views and resolution modes.
 
     // Music and sound players.
+    owned.push_back(std::make_unique<MusicPlayer>(form));
+    owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
 
@@ -22,6 +26,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
 
     // Logo changer.
     owned.push_back(std::make_unique<LogoChanger>(form));
+
     // Menus and window commands.
 
     // Status-line hints.
