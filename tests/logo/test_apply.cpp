@@ -345,7 +345,8 @@ private slots:
             "The turn-off logo has been changed and if the image has proper format it will show "
             "on next shut-down.");
         const QByteArray logo = bmp(kYellow, QSize(320, 400));
-        const QByteArray odd("\x00\x01 not a bitmap, not 320 x 400 \xff\r\n", 36);
+        static const char kOdd[] = "\x00\x01 not a bitmap, not 320 x 400 \xff\r\n";
+        const QByteArray odd(kOdd, sizeof kOdd - 1);
         QTest::newRow("turn-off") << "C:\\WINDOWS\\" << "Option3" << kTurnOff << true << logo
                                   << turnOff;
         QTest::newRow("shutdown") << "C:\\WINDOWS\\" << "Option4" << kShutdown << true << logo
