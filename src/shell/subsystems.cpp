@@ -5,6 +5,7 @@
 #include "browse/file_panes.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "media/video_player.h"
 
 namespace gb {
 
@@ -20,6 +21,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
+    owned.push_back(std::make_unique<VideoPlayer>(form));
 
     // CD player.
 
