@@ -5,8 +5,10 @@
 #include "browse/file_panes.h"
 #include "browse/full_view.h"
 #include "browse/resolution.h"
+#include "logo/logo_changer.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "media/video_player.h"
 #include "shell/menus.h"
 
 namespace gb {
@@ -25,10 +27,12 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
+    owned.push_back(std::make_unique<VideoPlayer>(form));
 
     // CD player.
 
     // Logo changer.
+    owned.push_back(std::make_unique<LogoChanger>(form));
 
     // Menus and window commands.
     owned.push_back(std::make_unique<Menus>(form));
