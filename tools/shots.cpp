@@ -142,6 +142,28 @@ int main(int argc, char* argv[]) {
     if (name.startsWith(QStringLiteral("full")))
         return fullViewShot(*form, name, driveC, out);
     QWidget* target = form.get();
+    // The File Format Help window and the help viewer, opened from the Help
+    // menu as a user does.
+    if (name == QLatin1String("formathelp") || name == QLatin1String("help")) {
+        QAction* entry = name == QLatin1String("formathelp") ? form->ff : form->Contents;
+        entry->trigger();
+        QTest::qWait(50);
+        const QString wanted = name == QLatin1String("formathelp") ? QStringLiteral("Form11")
+                                                                   : QStringLiteral("HelpViewer");
+        QWidget* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == wanted && w->isVisible())
+                window = w;
+        if (!window) {
+            std::fprintf(stderr, "the %s window did not open\n", argv[1]);
+            return 1;
+        }
+        if (!window->grab().toImage().save(out, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const std::map<QString, int> pages = {
         {QStringLiteral("main"), 0},  {QStringLiteral("image"), 0}, {QStringLiteral("music"), 1},
         {QStringLiteral("sound"), 2}, {QStringLiteral("video"), 3}, {QStringLiteral("cd"), 4},

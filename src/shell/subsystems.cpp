@@ -7,6 +7,7 @@
 #include "browse/resolution.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "shell/menus.h"
 
 namespace gb {
 
@@ -30,6 +31,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Logo changer.
 
     // Menus and window commands.
+    owned.push_back(std::make_unique<Menus>(form));
 
     // Status-line hints.
 }
