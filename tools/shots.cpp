@@ -111,7 +111,7 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
 void usage() {
     std::fprintf(stderr,
                  "usage: glimmerbox-shots <main|image|music|sound|video|cd|about|fullview-high|"
-                 "fullview-low|fullscreen> <out.png>\n");
+                 "fullview-low|fullscreen|formathelp|help> <out.png>\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "formathelp/topics.h"
 #include "media/mci_control.h"
 #include "platform/help_viewer.h"
+#include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
@@ -131,6 +132,34 @@ private slots:
         QVERIFY(!entry->isCheckable());
         QVERIFY(entry->isVisible());
         QCOMPARE(order.size(), 3);
+    }
+
+    // A disabled entry is drawn in grey, unlike an enabled one, in the
+    // program's classic look.
+    void disabledEntryLooksDisabled() {
+        const QPalette before = QApplication::palette();
+        gb::applyClassicLook(*qApp);
+        auto form = startWindow();
+        QVERIFY(form);
+        const QImage menu = [&] {
+            form->File->popup(QPoint(0, 0));
+            QTest::qWait(20);
+            const QImage shot = form->File->grab().toImage();
+            form->File->hide();
+            return shot;
+        }();
+        const QRect lcm = form->File->actionGeometry(form->LCM);
+        const QRect quit = form->File->actionGeometry(form->quit);
+        auto darkest = [&](const QRect& r) {
+            int best = 255;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    best = std::min(best, qGray(menu.pixel(x, y)));
+            return best;
+        };
+        QCOMPARE(darkest(quit), 0); // black text
+        QVERIFY2(darkest(lcm) >= 100, qPrintable(QString::number(darkest(lcm))));
+        QApplication::setPalette(before);
     }
 
     // Ctrl+L before any picture was opened in a full-size view does nothing:
@@ -296,6 +325,32 @@ private slots:
             QCOMPARE(form->Top(), 700);
             QCOMPARE(form->Width(), 5955);
         }
+    }
+
+    // While the help window is open the main window's shortcuts do nothing:
+    // no second help window, no help viewer, no end of the program.
+    void mainMenuUnusableWhileHelpOpen() {
+        auto form = startWindow();
+        QVERIFY(form);
+        EndRecorder end(*form);
+        QTest::keyClick(form->File1, Qt::Key_H, Qt::ControlModifier);
+        QWidget* help = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Form11"))
+                help = w;
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(help, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(help, Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(help, Qt::Key_F1);
+        QCOMPARE(end.calls, 0);
+        QVERIFY(form->MMControl4->commandLog().isEmpty());
+        QVERIFY(!gb::HelpViewer::current());
+        int helpWindows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            helpWindows += w->objectName() == QLatin1String("Form11") ? 1 : 0;
+        QCOMPARE(helpWindows, 1);
+        QVERIFY(!form->isVisible());
     }
 
     // A help window still open when the main window goes is destroyed with
