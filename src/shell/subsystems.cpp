@@ -3,6 +3,8 @@
 #include "shell/main_window.h"
 
 #include "browse/file_panes.h"
+#include "browse/preview.h"
+#include "shell/hints.h"
 
 namespace gb {
 
@@ -10,6 +12,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Browsing blocks of the four media pages.
     owned.push_back(std::make_unique<FilePanes>(form));
     // Picture preview.
+    owned.push_back(std::make_unique<Preview>(form));
 
     // Full-size views and resolution modes.
 
@@ -24,6 +27,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Menus and window commands.
 
     // Status-line hints.
+    owned.push_back(std::make_unique<Hints>(form));
 }
 
 } // namespace gb
