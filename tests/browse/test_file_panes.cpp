@@ -75,12 +75,18 @@ private slots:
         QTest::newRow("question mark") << "A?.TXT" << "ab.txt" << true;
         QTest::newRow("question mark is one letter") << "A?.TXT" << "abc.txt" << false;
         QTest::newRow("regex characters are literal") << "*.B+P" << "a.bbp" << false;
+        QTest::newRow("regex characters match themselves") << "*.B+P" << "a.B+p" << true;
+        QTest::newRow("mixed masks") << "*.TXT;A*" << "abc.doc" << true;
+        QTest::newRow("ending is the whole ending") << "*.BMP" << "a.xbmp" << false;
+        QTest::newRow("non-ascii name") << "*.BMP" << "été.BMP" << true;
     }
     void patterns() {
         QFETCH(QString, pattern);
         QFETCH(QString, name);
         QFETCH(bool, matches);
-        QCOMPARE(gb::compilePattern(pattern).match(name).hasMatch(), matches);
+        const gb::FilePattern compiled(pattern);
+        QCOMPARE(compiled.matches(name), matches);
+        QCOMPARE(compiled.matches(std::string_view(name.toStdString())), matches);
     }
 
     // Each page lists its own formats, sorted as a user expects, and never
