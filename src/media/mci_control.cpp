@@ -105,6 +105,9 @@ Status MciControl::run(const QString& word, bool wait) {
 Status MciControl::open() {
     if (device_)
         return Status::failure(QStringLiteral("A device is already open; close it first."));
+    const bool needsFile = deviceType_.trimmed().compare(QLatin1String("cdaudio"), Qt::CaseInsensitive) != 0;
+    if (needsFile && (fileName_.trimmed().isEmpty() || fileName_.endsWith(QLatin1Char('\\'))))
+        return Status::failure(QStringLiteral("No file was chosen."));
     auto device = createDeviceFor(deviceType_, fileName_);
     if (!device) {
         if (deviceType_.trimmed().isEmpty())
@@ -187,6 +190,12 @@ void MciControl::clickButton(Button button) {
         emit PrevCompleted(code);
     else if (button == Button::Eject)
         emit EjectCompleted(code);
+}
+
+QString openFailureMessage(const MciControl& control) {
+    if (control.Error().isEmpty())
+        return QString();
+    return QStringLiteral("\"%1\" cannot be played.\n\n%2").arg(control.FileName(), control.Error());
 }
 
 } // namespace gb

@@ -96,4 +96,8 @@ private:
     std::unique_ptr<MediaDevice> device_;
 };
 
+// What to tell the user after an "Open" that failed: the file and the
+// reason, or an empty string when the last command succeeded.
+QString openFailureMessage(const MciControl& control);
+
 } // namespace gb

@@ -4,6 +4,10 @@
 
 #include "browse/file_panes.h"
 #include "browse/preview.h"
+
+#include "media/music_player.h"
+#include "media/sound_player.h"
+
 #include "shell/hints.h"
 
 namespace gb {
@@ -17,6 +21,8 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Full-size views and resolution modes.
 
     // Music and sound players.
+    owned.push_back(std::make_unique<MusicPlayer>(form));
+    owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
 
