@@ -3,10 +3,13 @@
 #include "shell/main_window.h"
 
 #include "browse/file_panes.h"
+#include "browse/full_view.h"
 #include "browse/preview.h"
+#include "browse/resolution.h"
 
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "shell/menus.h"
 
 #include "shell/hints.h"
 
@@ -19,6 +22,8 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<Preview>(form));
 
     // Full-size views and resolution modes.
+    owned.push_back(std::make_unique<ResolutionModes>(form));
+    owned.push_back(std::make_unique<FullView>(form));
 
     // Music and sound players.
     owned.push_back(std::make_unique<MusicPlayer>(form));
@@ -31,6 +36,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Logo changer.
 
     // Menus and window commands.
+    owned.push_back(std::make_unique<Menus>(form));
 
     // Status-line hints.
     owned.push_back(std::make_unique<Hints>(form));
