@@ -1,0 +1,319 @@
+// Drive, folder and file lists: a plain directory read and one precompiled
+// matcher, so a folder of 100,000 files lists in a fraction of a second.
+#include "platform/controls/file_lists.h"
+
+#include "platform/drives.h"
+
+#include <QCollator>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace gb {
+
+QRegularExpression compilePattern(const QString& pattern) {
+    QStringList alternatives;
+    for (QString mask : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        mask = mask.trimmed();
+        if (mask.isEmpty())
+            continue;
+        if (mask == QLatin1String("*.*")) { // every name, with or without a dot
+            alternatives << QStringLiteral(".*");
+            continue;
+        }
+        QString rx;
+        for (QChar c : mask) {
+            if (c == QLatin1Char('*'))
+                rx += QStringLiteral(".*");
+            else if (c == QLatin1Char('?'))
+                rx += QLatin1Char('.');
+            else
+                rx += QRegularExpression::escape(QString(c));
+        }
+        alternatives << rx;
+    }
+    if (alternatives.isEmpty())
+        alternatives << QStringLiteral("(?!)");
+    QRegularExpression re(QStringLiteral("\\A(?:") + alternatives.join(QLatin1Char('|')) +
+                              QStringLiteral(")\\z"),
+                          QRegularExpression::CaseInsensitiveOption |
+                              QRegularExpression::DotMatchesEverythingOption);
+    re.optimize();
+    return re;
+}
+
+void sortNames(QStringList& names) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const int c = collator.compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+Expected<QStringList> listMatchingFiles(const std::string& hostFolder,
+                                        const QRegularExpression& matcher) {
+    std::error_code ec;
+    fs::directory_iterator it(hostFolder, ec);
+    if (ec)
+        return Expected<QStringList>::failure(QString::fromStdString(ec.message()));
+    QStringList names;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code typeEc;
+        // is_regular_file follows symbolic links; folders are never listed.
+        if (!it->is_regular_file(typeEc))
+            continue;
+        const QString name = QString::fromStdString(it->path().filename().string());
+        if (matcher.match(name).hasMatch())
+            names << name;
+    }
+    sortNames(names);
+    return names;
+}
+
+// ---- DriveList
+
+DriveList::DriveList(QWidget* parent) : QComboBox(parent), Control(this) {
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Drive"));
+    refreshDrives();
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (filling_ || index < 0)
+            return;
+        const QString drive = itemData(index).toString();
+        if (drive != drive_) {
+            drive_ = drive;
+            emit Change();
+        }
+    });
+}
+
+void DriveList::refreshDrives() {
+    filling_ = true;
+    clear();
+    for (const gb::Drive& d : DriveMap::system().drives()) {
+        const QString letter = QString(d.letter) + QLatin1Char(':');
+        addItem(QStringLiteral("%1  [%2]").arg(letter, QString::fromStdString(d.target.string())),
+                letter);
+    }
+    const int index = findData(drive_);
+    setCurrentIndex(index);
+    filling_ = false;
+}
+
+void DriveList::setDrive(const QString& drive) {
+    if (drive.isEmpty())
+        return;
+    const QString letter = drive.left(1).toLower() + QLatin1Char(':');
+    const int index = findData(letter);
+    if (index < 0)
+        return;
+    if (letter == drive_) {
+        filling_ = true;
+        setCurrentIndex(index);
+        filling_ = false;
+        return;
+    }
+    setCurrentIndex(index); // raises Change through currentIndexChanged
+}
+
+void DriveList::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QComboBox::mouseMoveEvent(event);
+}
+
+// ---- DirList
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+
+QString joinWindows(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
+}
+
+// "c:" or "C:\A\.." to a clean "C:\A" form with an upper-case drive letter.
+QString canonicalWindowsPath(const QString& path) {
+    const WindowsPathParts parts = splitWindowsPath(path);
+    QStringList out;
+    for (const QString& c : parts.components) {
+        if (c == QLatin1String("."))
+            continue;
+        if (c == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out << c;
+    }
+    return QString(parts.drive.toUpper()) + QStringLiteral(":\\") + out.join(QLatin1Char('\\'));
+}
+
+} // namespace
+
+DirList::DirList(QWidget* parent) : QListWidget(parent), Control(this) {
+    setMouseTracking(true);
+    setUniformItemSizes(true);
+    setAccessibleName(QStringLiteral("Folders"));
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item)
+            setPath(item->data(kPathRole).toString());
+    });
+}
+
+Status DirList::setPath(const QString& pathIn) {
+    const DriveMap drives = DriveMap::system();
+    QString path = pathIn;
+    const WindowsPathParts parts = splitWindowsPath(pathIn);
+    if (parts.drive.isNull())
+        return Status::failure(QStringLiteral("%1 names no drive").arg(pathIn));
+    if (parts.components.isEmpty() && !pathIn.contains(QLatin1Char('\\'))) {
+        // A bare drive opens that drive's current folder: the process's
+        // current folder when it lies on the drive, else the root.
+        const Expected<QString> cwd = drives.currentFolder();
+        if (cwd && cwd->at(0).toLower() == parts.drive)
+            path = *cwd;
+    }
+    path = canonicalWindowsPath(path);
+    if (Status ready = drives.checkReady(parts.drive); !ready)
+        return ready;
+    const Expected<fs::path> host = drives.toHost(path);
+    if (!host)
+        return host.status();
+    std::error_code ec;
+    if (!fs::is_directory(*host, ec))
+        return Status::failure(QStringLiteral("%1 is not a folder that can be opened").arg(path));
+    // Take the names as they are on disk.
+    if (const Expected<QString> exact = drives.toWindows(*host); exact)
+        path = *exact;
+    if (path.compare(path_, Qt::CaseSensitive) == 0)
+        return Status::success();
+    path_ = path;
+    fill();
+    emit Change();
+    return Status::success();
+}
+
+void DirList::fill() {
+    clear();
+    const WindowsPathParts parts = splitWindowsPath(path_);
+    QString folder = QString(parts.drive.toUpper()) + QStringLiteral(":\\");
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    int depth = 0;
+    auto add = [&](const QString& text, const QString& full, const QIcon& icon, int indent) {
+        auto* item = new QListWidgetItem(icon, QString(indent * 2, QLatin1Char(' ')) + text, this);
+        item->setData(kPathRole, full);
+        return item;
+    };
+    QListWidgetItem* current = add(folder, folder, openIcon, depth++);
+    for (const QString& c : parts.components) {
+        folder = joinWindows(folder, c);
+        current = add(c, folder, openIcon, depth++);
+    }
+    const DriveMap drives = DriveMap::system();
+    QStringList subfolders;
+    if (const Expected<fs::path> host = drives.toHost(path_); host) {
+        std::error_code ec;
+        for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeEc;
+            if (it->is_directory(typeEc))
+                subfolders << QString::fromStdString(it->path().filename().string());
+        }
+    }
+    sortNames(subfolders);
+    for (const QString& s : subfolders)
+        add(s, joinWindows(path_, s), closedIcon, depth);
+    setCurrentItem(current);
+}
+
+void DirList::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QListWidget::mouseMoveEvent(event);
+}
+
+void DirList::keyPressEvent(QKeyEvent* event) {
+    if (classicKeyCode(event) == 13) {
+        if (QListWidgetItem* item = currentItem())
+            setPath(item->data(kPathRole).toString());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+// ---- FileList
+
+FileList::FileList(QWidget* parent) : QListWidget(parent), Control(this) {
+    setMouseTracking(true);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAccessibleName(QStringLiteral("Files"));
+    matcher_ = compilePattern(pattern_);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            emit Click();
+    });
+}
+
+void FileList::setPath(const QString& path) {
+    path_ = path;
+    Refresh();
+}
+
+void FileList::setPattern(const QString& pattern) {
+    pattern_ = pattern;
+    matcher_ = compilePattern(pattern);
+    Refresh();
+}
+
+QString FileList::FileName() const {
+    const QListWidgetItem* item = currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void FileList::setListIndex(int index) { setCurrentRow(index); }
+
+void FileList::Refresh() {
+    error_.clear();
+    blockSignals(true);
+    clear();
+    blockSignals(false);
+    if (path_.isEmpty())
+        return;
+    const Expected<fs::path> host = DriveMap::system().toHost(path_);
+    if (!host) {
+        error_ = host.reason();
+        return;
+    }
+    const Expected<QStringList> names = listMatchingFiles(host->string(), matcher_);
+    if (!names) {
+        error_ = names.reason();
+        return;
+    }
+    addItems(*names);
+}
+
+void FileList::mouseMoveEvent(QMouseEvent* event) {
+    emit MouseMove();
+    QListWidget::mouseMoveEvent(event);
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    emit KeyDown(classicKeyCode(event));
+    if (classicKeyCode(event) == 13)
+        return; // Enter opens; it does not move the selection
+    QListWidget::keyPressEvent(event);
+}
+
+void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+        emit DblClick();
+}
+
+} // namespace gb

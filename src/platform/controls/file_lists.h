@@ -1,0 +1,112 @@
+// The drive, folder and file lists of a browsing block, working in Windows
+// paths over the drive mapping.
+#pragma once
+
+#include "platform/controls/control.h"
+#include "platform/status.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QRegularExpression>
+
+namespace gb {
+
+// Compiles a pattern of wildcard masks separated by ";" ("*.BMP;*.DIB")
+// into one matcher that compares letters without regard to case.
+QRegularExpression compilePattern(const QString& pattern);
+
+// The names of the regular files in a host folder that match `matcher`,
+// sorted as a user expects (letters without regard to case, numbers by
+// value). Folders are not listed. Fails with a reason when the folder
+// cannot be read.
+Expected<QStringList> listMatchingFiles(const std::string& hostFolder,
+                                        const QRegularExpression& matcher);
+
+// Sorts names as a user expects: without regard to case, digits by value.
+void sortNames(QStringList& names);
+
+class DriveList : public QComboBox, public Control {
+    Q_OBJECT
+public:
+    explicit DriveList(QWidget* parent = nullptr);
+    // "c:" (lower-case letter and colon).
+    QString Drive() const { return drive_; }
+    // Chooses a drive by its letter ("c:", "C:\..." are accepted). Raises
+    // Change when it differs.
+    void setDrive(const QString& drive);
+    // Reads the drive mapping afresh.
+    void refreshDrives();
+
+signals:
+    void Change();
+    void MouseMove();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QString drive_;
+    bool filling_ = false;
+};
+
+class DirList : public QListWidget, public Control {
+    Q_OBJECT
+public:
+    explicit DirList(QWidget* parent = nullptr);
+    // The open folder as a Windows path ("C:\", "C:\PICS").
+    QString Path() const { return path_; }
+    // Opens a folder; a bare drive ("c:") opens that drive's current folder.
+    // Raises Change when the path differs. Fails, changing nothing, when the
+    // folder cannot be read.
+    Status setPath(const QString& path);
+
+signals:
+    void Change();
+    void MouseMove();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fill();
+    QString path_;
+};
+
+class FileList : public QListWidget, public Control {
+    Q_OBJECT
+public:
+    explicit FileList(QWidget* parent = nullptr);
+
+    QString Path() const { return path_; }
+    // Lists the folder's matching files again; the selection is cleared.
+    void setPath(const QString& path);
+    QString Pattern() const { return pattern_; }
+    void setPattern(const QString& pattern);
+    // Name of the selected file (no folder), or "" when nothing is selected.
+    QString FileName() const;
+    int ListIndex() const { return currentRow(); }
+    void setListIndex(int index);
+    // Why the folder could not be listed, or "" when it was.
+    QString ListError() const { return error_; }
+
+    void Refresh();
+
+signals:
+    // An entry became selected (mouse, arrow keys, first half of a double-click).
+    void Click();
+    void DblClick();
+    void KeyDown(int keyCode);
+    void MouseMove();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QString path_, pattern_ = QStringLiteral("*.*"), error_;
+    QRegularExpression matcher_;
+};
+
+} // namespace gb

@@ -1,0 +1,33 @@
+// The classic look shared by every window.
+#include "shell/application.h"
+
+#include "platform/controls/control.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace gb {
+
+void applyClassicLook(QApplication& app) {
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+        app.setStyle(style);
+    QPalette pal = app.style()->standardPalette();
+    pal.setColor(QPalette::Window, lightGrey());
+    pal.setColor(QPalette::Button, lightGrey());
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    app.setPalette(pal);
+    app.setFont(windowFont());
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/glimmerbox.png")));
+    app.setApplicationName(QStringLiteral("Glimmerbox"));
+    app.setApplicationVersion(QStringLiteral("2.01"));
+    app.setDesktopFileName(QStringLiteral("glimmerbox"));
+}
+
+} // namespace gb

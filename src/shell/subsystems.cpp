@@ -1,0 +1,29 @@
+// Gives Form1's controls their behaviour: one object per subsystem, each
+// connecting the handlers of the controls it drives.
+#include "shell/main_window.h"
+
+#include "browse/file_panes.h"
+
+namespace gb {
+
+void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned) {
+    // Browsing blocks of the four media pages.
+    owned.push_back(std::make_unique<FilePanes>(form));
+    // Picture preview.
+
+    // Full-size views and resolution modes.
+
+    // Music and sound players.
+
+    // Video player.
+
+    // CD player.
+
+    // Logo changer.
+
+    // Menus and window commands.
+
+    // Status-line hints.
+}
+
+} // namespace gb

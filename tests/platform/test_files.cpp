@@ -1,0 +1,120 @@
+// File operations by Windows path: first line, one line in Windows-1252,
+// copies that never lose the destination, deletion.
+#include "platform/files.h"
+#include "support/test_env.h"
+
+#include <QTest>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using gbtest::TempPrefix;
+
+class TestFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Lines are written in Windows-1252 with CR LF and read back the same.
+    void windows1252RoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << QStringLiteral("C:\\WINDOWS\\") << QByteArray("C:\\WINDOWS\\\r\n");
+        QTest::newRow("latin") << QStringLiteral("C:\\M\u00FCller\\") << QByteArray("C:\\M\xFCller\\\r\n");
+        QTest::newRow("euro and quotes") << QStringLiteral("\u20AC\u201Cx\u201D")
+                                         << QByteArray("\x80\x93x\x94\r\n");
+        QTest::newRow("empty") << QString() << QByteArray("\r\n");
+    }
+    void windows1252RoundTrip() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        TempPrefix prefix;
+        const gb::Files files = gb::Files::system();
+        QVERIFY(files.writeLine(QStringLiteral("c:\\line.txt"), text));
+        QCOMPARE(prefix.readC("line.txt"), bytes);
+        QCOMPARE(*files.readFirstLine(QStringLiteral("C:\\LINE.TXT")), text);
+    }
+
+    // Reading the first line fails for a missing, empty or folder path.
+    void firstLineFailures_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("missing") << "";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("folder") << "folder";
+    }
+    void firstLineFailures() {
+        QFETCH(QString, setup);
+        TempPrefix prefix;
+        if (setup == QLatin1String("empty"))
+            prefix.writeC(QStringLiteral("f.txt"), QByteArray());
+        if (setup == QLatin1String("folder"))
+            fs::create_directories(prefix.driveC() / "f.txt");
+        const auto line = gb::Files::system().readFirstLine(QStringLiteral("c:\\f.txt"));
+        QVERIFY(!line.ok());
+        QVERIFY(!line.reason().isEmpty());
+    }
+
+    // A copy replaces the destination byte for byte, also when the source is
+    // not a picture at all.
+    void copyReplaces() {
+        TempPrefix prefix;
+        QByteArray big(300000, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char(i * 7);
+        prefix.writeC(QStringLiteral("new.bmp"), big);
+        prefix.writeC(QStringLiteral("WINDOWS/logos.sys"), "old logo");
+        const gb::Status s = gb::Files::system().copyReplacing(QStringLiteral("c:\\NEW.BMP"),
+                                                               QStringLiteral("c:\\windows\\logos.sys"));
+        QVERIFY2(s.ok(), qPrintable(s.reason()));
+        QCOMPARE(prefix.readC("WINDOWS/logos.sys"), big);
+        // No temporary file is left beside it.
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(prefix.driveC() / "WINDOWS"))
+            ++entries;
+        QCOMPARE(entries, 1);
+    }
+
+    // A copy that cannot be made leaves the destination exactly as it was
+    // and says why.
+    void failedCopyKeepsDestination_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("missing source") << "c:\\nothing.bmp" << "c:\\logo.sys" << false;
+        QTest::newRow("source is a folder") << "c:\\WINDOWS" << "c:\\logo.sys" << false;
+        QTest::newRow("write-protected destination") << "c:\\new.bmp" << "c:\\logo.sys" << true;
+        QTest::newRow("unmapped source drive") << "q:\\new.bmp" << "c:\\logo.sys" << false;
+        QTest::newRow("destination folder missing") << "c:\\new.bmp" << "c:\\NOPE\\logo.sys" << false;
+    }
+    void failedCopyKeepsDestination() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, readOnly);
+        TempPrefix prefix;
+        prefix.writeC(QStringLiteral("new.bmp"), "new");
+        prefix.writeC(QStringLiteral("WINDOWS/x"), "x");
+        const fs::path logo = prefix.writeC(QStringLiteral("logo.sys"), "installed logo");
+        if (readOnly)
+            fs::permissions(logo, fs::perms::owner_read | fs::perms::group_read);
+        const gb::Status s = gb::Files::system().copyReplacing(from, to);
+        QVERIFY(!s.ok());
+        QVERIFY(!s.reason().isEmpty());
+        QCOMPARE(prefix.readC("logo.sys"), QByteArray("installed logo"));
+    }
+
+    // Deleting removes the file; a missing or write-protected file is a
+    // failure with a reason.
+    void remove() {
+        TempPrefix prefix;
+        prefix.writeC(QStringLiteral("a.txt"), "a");
+        const gb::Files files = gb::Files::system();
+        QVERIFY(files.remove(QStringLiteral("C:\\A.TXT")));
+        QVERIFY(!prefix.existsC("a.txt"));
+        QVERIFY(!files.remove(QStringLiteral("c:\\a.txt")));
+        const fs::path p = prefix.writeC(QStringLiteral("ro.txt"), "r");
+        fs::permissions(p, fs::perms::owner_read);
+        QVERIFY(!files.remove(QStringLiteral("c:\\ro.txt")));
+        QVERIFY(prefix.existsC("ro.txt"));
+    }
+};
+
+QTEST_MAIN(TestFiles)
+#include "test_files.moc"
