@@ -1,5 +1,9 @@
 // The multimedia control: properties, command words and events in front of
 // one device at a time. A visible instance shows a row of buttons.
+//
+// Times are in milliseconds for every TimeFormat: the classic packed formats
+// (minutes/seconds/frames and the like) do not grow steadily, and the players
+// only need Length and Position in one unit that a progress bar can follow.
 #pragma once
 
 #include "platform/controls/control.h"
@@ -14,6 +18,12 @@ namespace gb {
 class MciControl : public QWidget, public Control {
     Q_OBJECT
 public:
+    // The buttons of the row, in their order.
+    enum class Button { Prev, Next, Play, Pause, Back, Step, Stop, Record, Eject };
+    // Classic values of Mode.
+    enum ModeValue { ModeNotOpen = 524, ModeStop = 525, ModePlay = 526, ModeRecord = 527, ModeSeek = 528,
+                     ModePause = 529, ModeReady = 530 };
+
     explicit MciControl(QWidget* parent = nullptr);
     ~MciControl() override;
 
@@ -29,11 +39,16 @@ public:
     void setShareable(bool on) { shareable_ = on; }
     int TimeFormat() const { return timeFormat_; }
     void setTimeFormat(int format) { timeFormat_ = format; }
+    // Target of "Seek", in the unit of TimeFormat.
+    qint32 To() const { return to_; }
+    void setTo(qint32 to) { to_ = to; }
 
-    // Sends a command word ("Open", "play", "STOP", "Close", ...), compared
-    // without regard to case. A command that does not fit the device's state
-    // changes nothing; its failure is recorded (Error, commandLog), never
-    // thrown.
+    // Sends a command word ("Open", "play", "STOP", "Close", "Seek", "Prev",
+    // "Next", "Pause", "Back", "Step", "Eject", "Unload"), compared without
+    // regard to case. A command that does not fit the device's state changes
+    // nothing; its failure is recorded (Error), never thrown. Wait and
+    // Notify apply to this one command and are false again afterwards: with
+    // Wait, "Play" returns when playback has ended; without, at once.
     void setCommand(const QString& command);
     QString Command() const { return lastCommand_; }
 
@@ -41,6 +56,13 @@ public:
     qint32 Length() const;
     qint32 Position() const;
     qint32 Track() const;
+    // One of ModeValue.
+    int Mode() const;
+
+    // What a click on a button of the row does: the button's Click event
+    // (PrevClick, NextClick; a non-zero cancel stops there), its command,
+    // then its Completed event with 0 or an error code.
+    void clickButton(Button button);
 
     // The last failure's reason, empty after a command that succeeded.
     QString Error() const { return error_; }
@@ -58,11 +80,24 @@ signals:
     void commandSent(const QString& command);
 
 private:
+    Status run(const QString& word, bool wait);
+    Status open();
+    void closeDevice();
+    void waitUntilPlayed();
+
     QString deviceType_, fileName_, lastCommand_, error_;
     bool notify_ = false, wait_ = true, shareable_ = false;
     int timeFormat_ = 0;
+    qint32 to_ = 0;
+    // Counts opened devices, so a completion queued for a device that has
+    // since closed is dropped.
+    quint64 generation_ = 0;
     QStringList log_;
     std::unique_ptr<MediaDevice> device_;
 };
+
+// What to tell the user after an "Open" that failed: the file and the
+// reason, or an empty string when the last command succeeded.
+QString openFailureMessage(const MciControl& control);
 
 } // namespace gb

@@ -3,6 +3,8 @@
 #include "shell/main_window.h"
 
 #include "browse/file_panes.h"
+#include "media/music_player.h"
+#include "media/sound_player.h"
 
 namespace gb {
 
@@ -14,6 +16,8 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Full-size views and resolution modes.
 
     // Music and sound players.
+    owned.push_back(std::make_unique<MusicPlayer>(form));
+    owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
 

@@ -1,8 +1,130 @@
-// The sequencer device (not available yet).
+// The sequencer device: MIDI files (.mid, and .rmi unwrapped from RIFF)
+// rendered by FluidSynth with the General MIDI SoundFont into the audio
+// output. The length comes from our own walk of the tempo map, and the sound
+// is cut there, because the synthesizer's player reports no length and ends
+// seconds after the last note.
+#include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
+#include "platform/devices/midi_file.h"
+#include "platform/devices/soundfont.h"
+#include "platform/drives.h"
+
+#include <fluidsynth.h>
+
+#include <QFile>
+#include <cmath>
 
 namespace gb {
+namespace {
 
-std::unique_ptr<MediaDevice> createSequencerDevice() { return nullptr; }
+// Largest MIDI file read; real songs are a few hundred kilobytes at most.
+constexpr qint64 kMaxMidiFileBytes = 64 * 1024 * 1024;
+
+class MidiProducer final : public AudioProducer {
+public:
+    MidiProducer(std::shared_ptr<GmSynth> synth, MidiSong song)
+        : synth_(std::move(synth)), song_(std::move(song)),
+          totalFrames_(qint64(std::llround(song_.lengthMs * GmSynth::kSampleRate / 1000.0))) {}
+
+    ~MidiProducer() override {
+        dropPlayer();
+        GmSynth::giveBack(std::move(synth_));
+    }
+
+    Status start() {
+        player_ = new_fluid_player(synth_->synth());
+        if (!player_)
+            return Status::failure(QStringLiteral("The MIDI player could not be set up."));
+        if (fluid_player_add_mem(player_, song_.smf.constData(), size_t(song_.smf.size())) != FLUID_OK ||
+            fluid_player_play(player_) != FLUID_OK)
+            return Status::failure(QStringLiteral("The synthesizer refused the MIDI data."));
+        return Status::success();
+    }
+
+    int sampleRate() const override { return GmSynth::kSampleRate; }
+    int channels() const override { return 2; }
+
+    qint64 render(float* out, qint64 frames) override {
+        const qint64 n = std::min(frames, totalFrames_ - rendered_);
+        if (n <= 0)
+            return 0;
+        fluid_synth_write_float(synth_->synth(), int(n), out, 0, 2, out, 1, 2);
+        rendered_ += n;
+        return n;
+    }
+
+    bool seekToFrame(qint64 frame) override {
+        frame = std::clamp<qint64>(frame, 0, totalFrames_);
+        const qint64 tick = song_.tickAtMs(double(frame) * 1000.0 / GmSynth::kSampleRate);
+        fluid_synth_all_sounds_off(synth_->synth(), -1);
+        // A fresh player starts cleanly from the beginning; the seek then
+        // replays controllers and tempo up to the tick without notes.
+        dropPlayer();
+        fluid_synth_system_reset(synth_->synth());
+        if (!start())
+            return false;
+        if (tick > 0) {
+            // The player takes a seek only once its first block has loaded
+            // the song; that block's sound is dropped.
+            float scratch[2 * 64];
+            fluid_synth_write_float(synth_->synth(), 64, scratch, 0, 2, scratch, 1, 2);
+            fluid_synth_all_sounds_off(synth_->synth(), -1);
+            if (fluid_player_seek(player_, int(std::min<qint64>(tick, INT32_MAX))) != FLUID_OK)
+                return false;
+        }
+        rendered_ = frame;
+        return true;
+    }
+
+private:
+    void dropPlayer() {
+        if (player_) {
+            fluid_player_stop(player_);
+            delete_fluid_player(player_);
+            player_ = nullptr;
+        }
+    }
+
+    std::shared_ptr<GmSynth> synth_;
+    MidiSong song_;
+    fluid_player_t* player_ = nullptr;
+    qint64 totalFrames_;
+    qint64 rendered_ = 0;
+};
+
+class SequencerDevice final : public OutputDevice {
+public:
+    QString type() const override { return QStringLiteral("sequencer"); }
+
+    Status open(const QString& windowsPath) override {
+        if (isOpen())
+            return Status::failure(QStringLiteral("A song is already open."));
+        const auto host = DriveMap::system().toHost(windowsPath);
+        if (!host)
+            return host.status();
+        QFile file(QString::fromStdString(host->string()));
+        if (!file.exists())
+            return Status::failure(QStringLiteral("The file does not exist."));
+        if (!file.open(QIODevice::ReadOnly))
+            return Status::failure(QStringLiteral("The file cannot be read: %1.").arg(file.errorString()));
+        if (file.size() > kMaxMidiFileBytes)
+            return Status::failure(QStringLiteral("The file is too large for a MIDI file."));
+        auto song = parseMidiSong(file.readAll());
+        if (!song)
+            return song.status();
+        auto synth = GmSynth::take();
+        if (!synth)
+            return synth.status();
+        const qint64 length = std::llround(song->lengthMs);
+        auto producer = std::make_unique<MidiProducer>(std::move(synth).value(), std::move(song).value());
+        if (Status s = producer->start(); !s)
+            return s;
+        return attach(std::move(producer), length);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<MediaDevice> createSequencerDevice() { return std::make_unique<SequencerDevice>(); }
 
 } // namespace gb

@@ -1,0 +1,399 @@
+// The music and sound players on the main window: choosing a file in the
+// list, the progress bars and timers, the stop buttons, the end of playback,
+// files that cannot be played, and both players at once.
+#include "media/mci_control.h"
+#include "platform/devices/audio_output.h"
+#include "platform/devices/soundfont.h"
+#include "shell/main_window.h"
+#include "support/media_fixtures.h"
+#include "support/test_env.h"
+
+#include <sndfile.h>
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using gbtest::ScriptedDialogs;
+using gbtest::TempPrefix;
+
+namespace {
+
+// The two players as rows of a table: which controls belong to which page.
+struct Page {
+    gb::FileList* list;
+    gb::TextBox* path;
+    gb::MciControl* mci;
+    gb::ProgressBar* bar;
+    gb::Timer* timer;
+    gb::CommandButton* stop;
+};
+
+Page musicPage(gb::Form1& f) { return {f.File2, f.Text2, f.MMControl3, f.ProgressBar2, f.Timer3, f.SSCommand3}; }
+Page soundPage(gb::Form1& f) { return {f.File3, f.Text3, f.MMControl2, f.ProgressBar1, f.Timer2, f.SSCommand7}; }
+
+QByteArray waveBytes(const QString& scratch, int ms) {
+    gbtest::writeWave(scratch, SF_FORMAT_PCM_16, 22050, 1, qint64(22050) * ms / 1000);
+    QFile f(scratch);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A MIDI file of one long note lasting `ms` (480 ticks per quarter at 120
+// bpm: one tick is 1/960 s).
+QByteArray midiOfLength(int ms) {
+    const quint32 ticks = quint32(ms) * 960 / 1000;
+    QByteArray e;
+    e += gbtest::midiVarLen(0) + QByteArray("\x90\x3c\x64", 3);
+    e += gbtest::midiVarLen(ticks) + QByteArray("\x3c\x00", 2);
+    e += gbtest::midiVarLen(0) + QByteArray("\xff\x2f\x00", 3);
+    return gbtest::midiHeader(0, 1, 480) + gbtest::midiTrack(e);
+}
+
+} // namespace
+
+class TestMusicSound : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    // Enter and a double-click in the file list run the same open-and-play
+    // steps, with their command words in order, and the bar follows the
+    // file in real time; another key changes nothing.
+    void enterAndDoubleClickPlay_data();
+    void enterAndDoubleClickPlay();
+    // Starting a second file stops and closes the first; the bar takes the
+    // new length and starts again from the beginning.
+    void secondFileReplacesFirst_data();
+    void secondFileReplacesFirst();
+    // Music Stop freezes the bar and stops its timer; the file stays open.
+    void musicStopFreezesBar();
+    // Sound Stop empties the bar for at most one tick, then the bar shows the
+    // stopped position again.
+    void soundStopShowsZeroThenStoppedPosition();
+    // At the end the bar shows 0, the timer is off and the control is closed,
+    // with each player's own end steps.
+    void endOfPlayback_data();
+    void endOfPlayback();
+    // Stop, Close or Done with nothing open raise no error and show nothing.
+    void nothingOpenIsHarmless();
+    // A file that cannot be played gives one message naming the file and the
+    // reason, an empty bar, and a player that still plays the next file.
+    void unplayableFileIsExplained_data();
+    void unplayableFileIsExplained();
+    // A MIDI file and a wave file play at once; stopping or finishing one
+    // sends nothing to the other's control and leaves its bar moving.
+    void musicAndSoundTogether();
+    // The stop buttons show the red-circle picture and no caption.
+    void stopButtonsShowPicture();
+
+private:
+    void choose(const Page& page, const QString& name, bool doubleClick);
+    QString put(const QString& name, const QByteArray& bytes);
+    bool haveSoundFont() const { return gb::findSoundFont().ok(); }
+
+    std::unique_ptr<TempPrefix> prefix_;
+    std::unique_ptr<gb::Form1> form_;
+    ScriptedDialogs dialogs_;
+};
+
+void TestMusicSound::initTestCase() { gb::AudioOutput::setAutomaticSink(gb::AudioOutput::Sink::Fake); }
+
+void TestMusicSound::init() {
+    prefix_ = std::make_unique<TempPrefix>();
+    prefix_->writeC(QStringLiteral("MEDIA/readme.txt"), "x");
+    form_ = std::make_unique<gb::Form1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    dialogs_.shown.clear();
+}
+
+void TestMusicSound::cleanup() {
+    form_.reset();
+    prefix_.reset();
+}
+
+QString TestMusicSound::put(const QString& name, const QByteArray& bytes) {
+    prefix_->writeC(QStringLiteral("MEDIA/") + name, bytes);
+    return QStringLiteral("C:\\MEDIA\\") + name;
+}
+
+static QByteArray wave(gbtest::TempPrefix& prefix, int ms) {
+    return waveBytes(QString::fromStdString((prefix.prefix() / "scratch.wav").string()), ms);
+}
+
+void TestMusicSound::choose(const Page& page, const QString& name, bool doubleClick) {
+    form_->SSTab1->setTab(page.list == form_->File2 ? 1 : 2);
+    page.list->setPath(QStringLiteral("C:\\MEDIA"));
+    const auto items = page.list->findItems(name, Qt::MatchFixedString);
+    QVERIFY2(!items.isEmpty(), qPrintable(name));
+    page.list->setCurrentItem(items.first());
+    items.first()->setSelected(true);
+    QWidget* vp = page.list->viewport();
+    if (doubleClick) {
+        const QPoint at = page.list->visualItemRect(items.first()).center();
+        QTest::mousePress(vp, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+    } else {
+        QTest::keyClick(page.list, Qt::Key_Return);
+    }
+}
+
+void TestMusicSound::enterAndDoubleClickPlay_data() {
+    QTest::addColumn<bool>("music");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("music enter") << true << false;
+    QTest::newRow("music double-click") << true << true;
+    QTest::newRow("sound enter") << false << false;
+    QTest::newRow("sound double-click") << false << true;
+}
+
+void TestMusicSound::enterAndDoubleClickPlay() {
+    QFETCH(bool, music);
+    QFETCH(bool, doubleClick);
+    if (music && !haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page page = music ? musicPage(*form_) : soundPage(*form_);
+    const QString name = music ? QStringLiteral("TUNE.MID") : QStringLiteral("BELL.WAV");
+    const QString path = put(name, music ? gbtest::midiFormat1() : wave(*prefix_, 1500));
+    const int length = music ? int(gbtest::kMidiFormat1Ms) : 1500;
+
+    // Another key first: nothing happens.
+    form_->SSTab1->setTab(music ? 1 : 2);
+    page.list->setPath(QStringLiteral("C:\\MEDIA"));
+    page.list->setCurrentRow(0);
+    QTest::keyClick(page.list, Qt::Key_Space);
+    QVERIFY(page.mci->commandLog().isEmpty());
+    QVERIFY(page.path->text().isEmpty());
+
+    choose(page, name, doubleClick);
+    QCOMPARE(page.path->text(), path);
+    const QStringList expected = music ? QStringList{"STOP", "Unload", "Close", "Open", "PLAY"}
+                                       : QStringList{"stop", "Unload", "Close", "Open", "PLAY"};
+    QCOMPARE(page.mci->commandLog(), expected);
+    QCOMPARE(page.mci->FileName(), path);
+    QCOMPARE(page.mci->DeviceType(), QString());
+    QCOMPARE(page.mci->TimeFormat(), 0);
+    QVERIFY(qAbs(page.bar->Max() - length) <= length / 100);
+    QVERIFY(page.timer->Enabled());
+    QCOMPARE(page.timer->Interval(), 1);
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModePlay));
+    QVERIFY(dialogs_.shown.isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(400);
+    const int value = page.bar->Value();
+    QVERIFY2(qAbs(value - clock.elapsed()) < 120, qPrintable(QString::number(value)));
+}
+
+void TestMusicSound::secondFileReplacesFirst_data() {
+    QTest::addColumn<bool>("music");
+    QTest::newRow("music") << true;
+    QTest::newRow("sound") << false;
+}
+
+void TestMusicSound::secondFileReplacesFirst() {
+    QFETCH(bool, music);
+    if (music && !haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page page = music ? musicPage(*form_) : soundPage(*form_);
+    const QString first = music ? QStringLiteral("LONG.MID") : QStringLiteral("LONG.WAV");
+    const QString second = music ? QStringLiteral("SHORT.RMI") : QStringLiteral("SHORT.WAV");
+    put(first, music ? midiOfLength(3000) : wave(*prefix_, 3000));
+    put(second, music ? gbtest::wrapRmid(midiOfLength(1700)) : wave(*prefix_, 1700));
+
+    choose(page, first, false);
+    QTest::qWait(700);
+    QVERIFY(page.bar->Value() > 500);
+    const qsizetype before = page.mci->commandLog().size();
+    choose(page, second, true);
+    const QStringList sent = page.mci->commandLog().mid(before);
+    QCOMPARE(sent.mid(0, 4), (QStringList{music ? "STOP" : "stop", "Unload", "Close", "Open"}));
+    // The first file's Stop and Close succeeded: the Open that follows finds
+    // the control closed and opens the second file.
+    QCOMPARE(page.bar->Max(), 1700);
+    QCOMPARE(page.mci->Length(), 1700);
+    QTest::qWait(50);
+    QVERIFY2(page.bar->Value() < 200, qPrintable(QString::number(page.bar->Value())));
+}
+
+void TestMusicSound::musicStopFreezesBar() {
+    if (!haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page page = musicPage(*form_);
+    put(QStringLiteral("STOPME.MID"), midiOfLength(3000));
+    choose(page, QStringLiteral("STOPME.MID"), false);
+    QTest::qWait(500);
+    QTest::mouseClick(page.stop, Qt::LeftButton);
+    QVERIFY(!page.timer->Enabled());
+    const int frozen = page.bar->Value();
+    QVERIFY(frozen > 300);
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModeStop));
+    const qint32 stoppedAt = page.mci->Position();
+    QVERIFY(stoppedAt >= frozen);
+    QTest::qWait(300);
+    QCOMPARE(page.bar->Value(), frozen);
+    QCOMPARE(page.mci->Position(), stoppedAt);
+    QCOMPARE(page.mci->commandLog().last(), QStringLiteral("Stop"));
+    QVERIFY(page.mci->Error().isEmpty());
+}
+
+void TestMusicSound::soundStopShowsZeroThenStoppedPosition() {
+    const Page page = soundPage(*form_);
+    put(QStringLiteral("STOPME.WAV"), wave(*prefix_, 3000));
+    choose(page, QStringLiteral("STOPME.WAV"), false);
+    QTest::qWait(500);
+    QTest::mouseClick(page.stop, Qt::LeftButton);
+    QCOMPARE(page.bar->Value(), 0);
+    QVERIFY(page.timer->Enabled());
+    const qint32 stoppedAt = page.mci->Position();
+    QVERIFY(stoppedAt > 300);
+    QTRY_COMPARE_WITH_TIMEOUT(page.bar->Value(), stoppedAt, 50);
+    QTest::qWait(200);
+    QCOMPARE(page.bar->Value(), stoppedAt);
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModeStop));
+}
+
+void TestMusicSound::endOfPlayback_data() {
+    QTest::addColumn<bool>("music");
+    QTest::newRow("music") << true;
+    QTest::newRow("sound") << false;
+}
+
+void TestMusicSound::endOfPlayback() {
+    QFETCH(bool, music);
+    if (music && !haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page page = music ? musicPage(*form_) : soundPage(*form_);
+    const QString name = music ? QStringLiteral("END.MID") : QStringLiteral("END.WAV");
+    put(name, music ? midiOfLength(600) : wave(*prefix_, 600));
+    QElapsedTimer clock;
+    clock.start();
+    choose(page, name, false);
+    QTRY_VERIFY_WITH_TIMEOUT(page.mci->Mode() == gb::MciControl::ModeNotOpen, 2000);
+    QVERIFY2(clock.elapsed() <= 600 + 150, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(page.bar->Value(), 0);
+    QVERIFY(!page.timer->Enabled());
+    const QStringList endSteps = music ? QStringList{"Stop", "UNLOAD", "CLOSE"} : QStringList{"UNLOAD", "CLOSE"};
+    QCOMPARE(page.mci->commandLog().mid(5), endSteps);
+    QVERIFY(page.mci->Error().isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(page.bar->Value(), 0);
+    QVERIFY(dialogs_.shown.isEmpty());
+}
+
+void TestMusicSound::nothingOpenIsHarmless() {
+    for (const Page& page : {musicPage(*form_), soundPage(*form_)}) {
+        QTest::mouseClick(page.stop, Qt::LeftButton);
+        emit page.mci->Done(1);
+        QCOMPARE(page.bar->Value(), 0);
+        QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModeNotOpen));
+    }
+    QTest::qWait(20);
+    QCOMPARE(form_->ProgressBar1->Value(), 0);
+    QVERIFY(dialogs_.shown.isEmpty());
+}
+
+void TestMusicSound::unplayableFileIsExplained_data() {
+    QTest::addColumn<bool>("music");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reasonPart");
+    QTest::newRow("empty wave") << false << "EMPTY.WAV" << QByteArray() << "not a wave";
+    QTest::newRow("text as wave") << false << "TEXT.WAV" << QByteArray("hello\r\n") << "not a wave";
+    QTest::newRow("empty midi") << true << "EMPTY.MID" << QByteArray() << "empty";
+    QTest::newRow("damaged midi") << true << "BAD.MID" << QByteArray("MThd\0\0\0\6\0\0\0\1\0\0", 14)
+                                  << "MIDI";
+    QTest::newRow("no soundfont") << true << "NOFONT.MID" << gbtest::midiFormat0() << "SoundFont";
+}
+
+void TestMusicSound::unplayableFileIsExplained() {
+    QFETCH(bool, music);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reasonPart);
+    const bool noFont = name == QLatin1String("NOFONT.MID");
+    if (music && !noFont && !haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    if (noFont)
+        gb::setSoundFontCandidatesForTesting(QStringList{QStringLiteral("/nonexistent/none.sf2")});
+    const Page page = music ? musicPage(*form_) : soundPage(*form_);
+    const QString path = put(name, bytes);
+    choose(page, name, false);
+    gb::setSoundFontCandidatesForTesting(std::nullopt);
+    QCOMPARE(dialogs_.count(QStringLiteral("message")), 1);
+    const QString prompt = dialogs_.shown.first().prompt;
+    QVERIFY2(prompt.contains(path), qPrintable(prompt));
+    QVERIFY2(prompt.contains(reasonPart, Qt::CaseInsensitive), qPrintable(prompt));
+    QCOMPARE(page.bar->Max(), 0);
+    QCOMPARE(page.bar->Value(), 0);
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModeNotOpen));
+    QTest::qWait(20);
+    QCOMPARE(page.bar->Value(), 0);
+
+    // Still usable: a good file plays next.
+    if (music && !haveSoundFont())
+        return;
+    const QString good = music ? QStringLiteral("GOOD.MID") : QStringLiteral("GOOD.WAV");
+    put(good, music ? midiOfLength(2000) : wave(*prefix_, 2000));
+    choose(page, good, false);
+    QCOMPARE(dialogs_.count(QStringLiteral("message")), 1);
+    QCOMPARE(page.bar->Max(), 2000);
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModePlay));
+}
+
+void TestMusicSound::musicAndSoundTogether() {
+    if (!haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page music = musicPage(*form_);
+    const Page sound = soundPage(*form_);
+    put(QStringLiteral("SONG.MID"), midiOfLength(4000));
+    put(QStringLiteral("BEEP.WAV"), wave(*prefix_, 600));
+    put(QStringLiteral("BOOP.WAV"), wave(*prefix_, 400));
+
+    choose(music, QStringLiteral("SONG.MID"), false);
+    const QStringList musicLog = music.mci->commandLog();
+    QTest::qWait(200);
+    choose(sound, QStringLiteral("BEEP.WAV"), false);
+    QTest::qWait(200);
+    QTest::mouseClick(sound.stop, Qt::LeftButton);
+    QCOMPARE(sound.mci->Mode(), int(gb::MciControl::ModeStop));
+    // The sound's next file plays to its end and closes.
+    choose(sound, QStringLiteral("BOOP.WAV"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(sound.mci->Mode() == gb::MciControl::ModeNotOpen, 2000);
+
+    QCOMPARE(music.mci->commandLog(), musicLog);
+    QCOMPARE(music.mci->Mode(), int(gb::MciControl::ModePlay));
+    QVERIFY(music.timer->Enabled());
+    const int a = music.bar->Value();
+    QTest::qWait(200);
+    QVERIFY2(music.bar->Value() > a + 100, qPrintable(QStringLiteral("%1 -> %2").arg(a).arg(music.bar->Value())));
+
+    // And the other way round: stopping the music leaves the sound alone.
+    choose(sound, QStringLiteral("BEEP.WAV"), false);
+    const QStringList soundLog = sound.mci->commandLog();
+    QTest::mouseClick(music.stop, Qt::LeftButton);
+    QCOMPARE(sound.mci->commandLog(), soundLog);
+    QCOMPARE(sound.mci->Mode(), int(gb::MciControl::ModePlay));
+    QVERIFY(sound.timer->Enabled());
+}
+
+void TestMusicSound::stopButtonsShowPicture() {
+    for (gb::CommandButton* b : {form_->SSCommand3, form_->SSCommand7}) {
+        QVERIFY(b->Caption().isEmpty());
+        QVERIFY(!b->icon().isNull());
+        QCOMPARE(b->accessibleName(), QStringLiteral("Stop"));
+        const QImage img = b->icon().pixmap(24, 24).toImage();
+        QVERIFY(!img.isNull());
+        const QColor centre = img.pixelColor(12, 12);
+        const QColor ring = img.pixelColor(12, 3);
+        QVERIFY2(centre.red() > 200 && centre.green() > 200 && centre.blue() > 200, "white cross in the middle");
+        QVERIFY2(ring.red() > 180 && ring.green() < 80 && ring.blue() < 80, "red circle around it");
+    }
+}
+
+QTEST_MAIN(TestMusicSound)
+#include "test_music_sound.moc"

@@ -1,0 +1,310 @@
+// The waveaudio and sequencer devices playing files the test makes, through
+// the real audio output on the fake sink.
+#include "platform/devices/audio_output.h"
+#include "platform/devices/media_device.h"
+#include "platform/devices/soundfont.h"
+#include "support/media_fixtures.h"
+
+#include <sndfile.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace gbtest;
+
+namespace {
+
+// Waits for done() and returns the milliseconds from `since` to it, or -1.
+qint64 waitForDone(QSignalSpy& spy, const QElapsedTimer& since, int timeoutMs) {
+    QElapsedTimer guard;
+    guard.start();
+    while (spy.isEmpty() && guard.elapsed() < timeoutMs)
+        QTest::qWait(1);
+    return spy.isEmpty() ? -1 : since.elapsed();
+}
+
+} // namespace
+
+class TestAudioDevices : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    // Every wave variant opens with its exact length and is heard to its end,
+    // done() arriving within 100 ms of it.
+    void waveFormatsPlayToTheEnd_data();
+    void waveFormatsPlayToTheEnd();
+    // MIDI files of both formats, bare or in RMID, have the tempo map's
+    // length and end on time.
+    void midiFilesPlayToTheEnd_data();
+    void midiFilesPlayToTheEnd();
+    // The position runs in real time, stands still after stop, and play goes
+    // on from there, so the sound still ends at its full length.
+    void stopKeepsPositionAndPlayResumes_data();
+    void stopKeepsPositionAndPlayResumes();
+    // A seek moves the position; playing from there ends after the rest.
+    void seekPlaysTheRest_data();
+    void seekPlaysTheRest();
+    // Files that cannot be played are refused with a reason and leave the
+    // device closed, with length and position 0.
+    void refusesFilesItCannotPlay_data();
+    void refusesFilesItCannotPlay();
+    // Without a SoundFont the sequencer says which package to install.
+    void missingSoundFontIsExplained();
+    // A header-only wave ends at once; a second open is refused; close is
+    // harmless with nothing open and brings length and position back to 0.
+    void emptySoundAndCloseEdges();
+
+private:
+    std::unique_ptr<MediaFolder> folder_;
+};
+
+void TestAudioDevices::initTestCase() {
+    folder_ = std::make_unique<MediaFolder>();
+    QVERIFY(folder_->ok());
+    gb::AudioOutput::setAutomaticSink(gb::AudioOutput::Sink::Fake);
+    QVERIFY2(gb::AudioOutput::initialise().ok(), qPrintable(gb::AudioOutput::initialise().reason()));
+}
+
+void TestAudioDevices::cleanupTestCase() { folder_.reset(); }
+
+void TestAudioDevices::waveFormatsPlayToTheEnd_data() {
+    QTest::addColumn<int>("subtype"); // 0: the hand-made odd-sized file
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("frames");
+    QTest::newRow("u8 mono 11025") << int(SF_FORMAT_PCM_U8) << 11025 << 1 << qint64(4410);
+    QTest::newRow("s16 stereo 44100") << int(SF_FORMAT_PCM_16) << 44100 << 2 << qint64(17640);
+    QTest::newRow("s24 mono 48000") << int(SF_FORMAT_PCM_24) << 48000 << 1 << qint64(19200);
+    QTest::newRow("s32 stereo 22050") << int(SF_FORMAT_PCM_32) << 22050 << 2 << qint64(8820);
+    QTest::newRow("float stereo 44100") << int(SF_FORMAT_FLOAT) << 44100 << 2 << qint64(17640);
+    QTest::newRow("ms adpcm mono 22050") << int(SF_FORMAT_MS_ADPCM) << 22050 << 1 << qint64(8820);
+    QTest::newRow("ima adpcm stereo 22050") << int(SF_FORMAT_IMA_ADPCM) << 22050 << 2 << qint64(8820);
+    QTest::newRow("s16 six channels 8000") << int(SF_FORMAT_PCM_16) << 8000 << 6 << qint64(3200);
+    QTest::newRow("odd-sized chunks u8 8000") << 0 << 8000 << 1 << qint64(3201);
+}
+
+void TestAudioDevices::waveFormatsPlayToTheEnd() {
+    QFETCH(int, subtype);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(qint64, frames);
+    const QString name = QStringLiteral("w%1_%2_%3.wav").arg(subtype).arg(rate).arg(channels);
+    if (subtype == 0)
+        folder_->write(name, oddChunkWave(rate, frames));
+    else
+        QVERIFY(writeWave(folder_->hostPath(name), subtype, rate, channels, frames));
+    // ADPCM stores whole blocks; libsndfile reports the frames it wrote.
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(folder_->hostPath(name)).constData(), SFM_READ, &info);
+    QVERIFY(f);
+    sf_close(f);
+    const qint64 trueMs = info.frames * 1000 / rate;
+    QVERIFY(qAbs(info.frames - frames) < 2100);
+
+    auto device = gb::createDeviceFor(QString(), name);
+    QVERIFY(device);
+    QCOMPARE(device->type(), QStringLiteral("waveaudio"));
+    const gb::Status opened = device->open(folder_->windowsPath(name));
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QVERIFY2(qAbs(device->lengthMs() - trueMs) <= 1, qPrintable(QString::number(device->lengthMs())));
+    QCOMPARE(device->positionMs(), 0);
+
+    QSignalSpy done(device.get(), &gb::MediaDevice::done);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(device->play().ok());
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::Playing);
+    const qint64 at = waitForDone(done, clock, int(trueMs) + 2000);
+    QVERIFY2(at >= 0, "done never arrived");
+    QVERIFY2(at >= trueMs - 30 && at <= trueMs + 100,
+             qPrintable(QStringLiteral("done after %1 ms for %2 ms").arg(at).arg(trueMs)));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(device->positionMs(), device->lengthMs());
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::Stopped);
+}
+
+void TestAudioDevices::midiFilesPlayToTheEnd_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("trueMs");
+    QTest::newRow("format 0 mid") << midiFormat0() << "song0.mid" << kMidiFormat0Ms;
+    QTest::newRow("format 1 mid") << midiFormat1() << "song1.MID" << kMidiFormat1Ms;
+    QTest::newRow("format 1 rmi") << wrapRmid(midiFormat1()) << "song1.rmi" << kMidiFormat1Ms;
+}
+
+void TestAudioDevices::midiFilesPlayToTheEnd() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(qint64, trueMs);
+    const QString path = folder_->write(name, bytes);
+    auto device = gb::createDeviceFor(QString(), path);
+    QVERIFY(device);
+    QCOMPARE(device->type(), QStringLiteral("sequencer"));
+    const gb::Status opened = device->open(path);
+    if (!opened && opened.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QVERIFY2(qAbs(device->lengthMs() - trueMs) <= trueMs / 100, qPrintable(QString::number(device->lengthMs())));
+
+    QSignalSpy done(device.get(), &gb::MediaDevice::done);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(device->play().ok());
+    QTest::qWait(int(trueMs / 2));
+    const qint64 mid = device->positionMs();
+    QVERIFY2(qAbs(mid - clock.elapsed()) < 100, qPrintable(QStringLiteral("position %1 at %2 ms")
+                                                                .arg(mid)
+                                                                .arg(clock.elapsed())));
+    const qint64 at = waitForDone(done, clock, int(trueMs) + 2000);
+    QVERIFY2(at >= trueMs - 30 && at <= trueMs + 100,
+             qPrintable(QStringLiteral("done after %1 ms for %2 ms").arg(at).arg(trueMs)));
+}
+
+void TestAudioDevices::stopKeepsPositionAndPlayResumes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("trueMs");
+    QTest::newRow("wave") << "resume.wav" << qint64(1500);
+    QTest::newRow("midi") << "resume.mid" << kMidiFormat0Ms;
+}
+
+void TestAudioDevices::stopKeepsPositionAndPlayResumes() {
+    QFETCH(QString, name);
+    QFETCH(qint64, trueMs);
+    if (name.endsWith(QLatin1String(".wav")))
+        QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 22050, 1, 22050 * trueMs / 1000));
+    else
+        folder_->write(name, midiFormat0());
+    auto device = gb::createDeviceFor(QString(), name);
+    const gb::Status opened = device->open(folder_->windowsPath(name));
+    if (!opened && opened.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QSignalSpy done(device.get(), &gb::MediaDevice::done);
+
+    QVERIFY(device->play().ok());
+    QTest::qWait(500);
+    QVERIFY(device->stop().ok());
+    const qint64 stoppedAt = device->positionMs();
+    QVERIFY2(stoppedAt >= 400 && stoppedAt <= 600, qPrintable(QString::number(stoppedAt)));
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::Stopped);
+    QTest::qWait(300);
+    QCOMPARE(device->positionMs(), stoppedAt);
+    QVERIFY(done.isEmpty());
+    // A second stop changes nothing.
+    QVERIFY(device->stop().ok());
+    QCOMPARE(device->positionMs(), stoppedAt);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(device->play().ok());
+    const qint64 rest = trueMs - stoppedAt;
+    const qint64 at = waitForDone(done, clock, int(rest) + 2000);
+    QVERIFY2(at >= rest - 30 && at <= rest + 100,
+             qPrintable(QStringLiteral("done after %1 ms for the remaining %2 ms").arg(at).arg(rest)));
+}
+
+void TestAudioDevices::seekPlaysTheRest_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("trueMs");
+    QTest::addColumn<qint64>("seekMs");
+    QTest::newRow("wave") << "seek.wav" << qint64(1500) << qint64(1000);
+    QTest::newRow("midi across tempo changes") << "seek.mid" << kMidiFormat0Ms << qint64(1250);
+}
+
+void TestAudioDevices::seekPlaysTheRest() {
+    QFETCH(QString, name);
+    QFETCH(qint64, trueMs);
+    QFETCH(qint64, seekMs);
+    if (name.endsWith(QLatin1String(".wav")))
+        QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 44100, 2, 44100 * trueMs / 1000));
+    else
+        folder_->write(name, midiFormat0());
+    auto device = gb::createDeviceFor(QString(), name);
+    const gb::Status opened = device->open(folder_->windowsPath(name));
+    if (!opened && opened.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QVERIFY(device->seek(seekMs).ok());
+    QCOMPARE(device->positionMs(), seekMs);
+    QSignalSpy done(device.get(), &gb::MediaDevice::done);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(device->play().ok());
+    const qint64 rest = trueMs - seekMs;
+    const qint64 at = waitForDone(done, clock, int(rest) + 2000);
+    QVERIFY2(at >= rest - 30 && at <= rest + 100,
+             qPrintable(QStringLiteral("done after %1 ms for the remaining %2 ms").arg(at).arg(rest)));
+}
+
+void TestAudioDevices::refusesFilesItCannotPlay_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty wav") << "empty.wav" << QByteArray();
+    QTest::newRow("text named wav") << "text.wav" << QByteArray("Just some words, not a sound.\r\n");
+    QTest::newRow("midi named wav") << "midi.wav" << midiFormat0();
+    QTest::newRow("truncated riff wav") << "cut.wav" << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16);
+    QTest::newRow("empty mid") << "empty.mid" << QByteArray();
+    QTest::newRow("wave named mid") << "wave.mid" << oddChunkWave(8000, 100);
+    QTest::newRow("garbage rmi") << "garbage.rmi" << QByteArray("RIFF\x10\0\0\0RMIDjunkjunkjunk", 20);
+    QTest::newRow("missing wav") << "nothing-here.wav" << QByteArray("-");
+}
+
+void TestAudioDevices::refusesFilesItCannotPlay() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = bytes == "-" ? folder_->windowsPath(name) : folder_->write(name, bytes);
+    auto device = gb::createDeviceFor(QString(), name);
+    QVERIFY(device);
+    const gb::Status opened = device->open(path);
+    QVERIFY(!opened.ok());
+    QVERIFY(!opened.reason().isEmpty());
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::NotOpen);
+    QCOMPARE(device->lengthMs(), 0);
+    QCOMPARE(device->positionMs(), 0);
+    QVERIFY(!device->play().ok());
+    QVERIFY(!device->stop().ok());
+}
+
+void TestAudioDevices::missingSoundFontIsExplained() {
+    const QString path = folder_->write(QStringLiteral("nofont.mid"), midiFormat0());
+    gb::setSoundFontCandidatesForTesting(QStringList{folder_->hostPath(QStringLiteral("no-such-font.sf2"))});
+    auto device = gb::createSequencerDevice();
+    const gb::Status opened = device->open(path);
+    gb::setSoundFontCandidatesForTesting(std::nullopt);
+    QVERIFY(!opened.ok());
+    QCOMPARE(opened.reason(), gb::missingSoundFontMessage());
+    QVERIFY(opened.reason().contains(QLatin1String("SoundFont")));
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::NotOpen);
+
+    // A file that is no SoundFont is named in the reason.
+    const QString fakeFont = folder_->hostPath(QStringLiteral("broken.sf2"));
+    folder_->write(QStringLiteral("broken.sf2"), QByteArray("RIFF\4\0\0\0sfbk"));
+    gb::setSoundFontCandidatesForTesting(QStringList{fakeFont});
+    const gb::Status broken = device->open(path);
+    gb::setSoundFontCandidatesForTesting(std::nullopt);
+    QVERIFY(!broken.ok());
+    QVERIFY2(broken.reason().contains(QLatin1String("broken.sf2")), qPrintable(broken.reason()));
+}
+
+void TestAudioDevices::emptySoundAndCloseEdges() {
+    const QString name = QStringLiteral("headeronly.wav");
+    QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 44100, 1, 0));
+    auto device = gb::createWaveAudioDevice();
+    device->close(); // nothing open: harmless
+    QVERIFY(device->open(folder_->windowsPath(name)).ok());
+    QCOMPARE(device->lengthMs(), 0);
+    QVERIFY(!device->open(folder_->windowsPath(name)).ok());
+    QSignalSpy done(device.get(), &gb::MediaDevice::done);
+    QVERIFY(device->play().ok());
+    QVERIFY(done.wait(1000));
+    QCOMPARE(device->positionMs(), 0);
+    device->close();
+    device->close();
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::NotOpen);
+    QCOMPARE(device->lengthMs(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestAudioDevices)
+#include "test_audio_devices.moc"
