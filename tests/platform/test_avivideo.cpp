@@ -1,0 +1,301 @@
+// The avivideo device: real libmpv playback of clips in period codecs, with
+// no sound server, and the device's own video window.
+#include "platform/devices/avivideo_device.h"
+#include "platform/devices/video_window.h"
+#include "support/video_clips.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using gb::AviVideoDevice;
+using gb::MediaDevice;
+using gb::VideoWindow;
+
+namespace {
+
+QList<VideoWindow*> visibleVideoWindows() {
+    QList<VideoWindow*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<VideoWindow*>(w); v && v->isVisible())
+            shown << v;
+    return shown;
+}
+
+// Lets the event loop deliver queued frames and deleted windows.
+void settle(int ms = 50) { QTest::qWait(ms); }
+
+} // namespace
+
+class TestAviVideo : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    QTemporaryDir prefix_;
+    QString clip(const gbtest::ClipCodec& codec, int frames, int fps = 10) {
+        QString error;
+        const QString path = gbtest::makeClip(dir_.path(), codec, frames, fps, &error);
+        if (path.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return path;
+    }
+    QString rleClip() { return gbtest::writeMsRleAvi(dir_.path(), "MSRLE8.AVI", 10, 10); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QVERIFY(prefix_.isValid());
+        QVERIFY(gbtest::usePrefix(prefix_.path()));
+        // No sound server: the device must fall back to its silent output.
+        qputenv("PULSE_SERVER", "unix:/nonexistent");
+    }
+
+    void playsPeriodCodecs_data();
+    void playsPeriodCodecs();
+    void stopKeepsPositionAndPlayResumes();
+    void openingAnotherClipReplacesTheFirst();
+    void closingTheWindowStopsAndPlayShowsItAgain();
+    void refusesFilesThatAreNotClips_data();
+    void refusesFilesThatAreNotClips();
+    void damagedClipsNeverHang_data();
+    void damagedClipsNeverHang();
+    void commandsWithNothingOpenChangeNothing();
+};
+
+void TestAviVideo::playsPeriodCodecs_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<bool>("msRle");
+    for (const gbtest::ClipCodec& codec : gbtest::periodCodecs())
+        QTest::newRow(qPrintable(codec.name)) << clip(codec, 10) << codec.tolerance << false;
+    QTest::newRow("ms rle 8-bit") << rleClip() << 0 << true;
+}
+
+// Each period codec opens with its exact length, shows its first frame in
+// true colours in a window titled and sized after the clip, plays in real
+// time and reports Done with its last frame on screen and the clip open.
+void TestAviVideo::playsPeriodCodecs() {
+    QFETCH(QString, path);
+    QFETCH(int, tolerance);
+    QFETCH(bool, msRle);
+    QVERIFY(!path.isEmpty());
+    const QString winPath = gbtest::windowsPathOf(path);
+    AviVideoDevice device;
+    QSignalSpy done(&device, &MediaDevice::done);
+
+    const gb::Status opened = device.open(winPath);
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    QVERIFY(qAbs(device.lengthMs() - 1000) <= 10);
+    QCOMPARE(device.mode(), MediaDevice::Mode::Stopped);
+    VideoWindow* window = device.window();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->parentWidget());
+    QCOMPARE(window->windowTitle(), winPath.section(QLatin1Char('\\'), -1));
+    QCOMPARE(window->size(), QSize(gbtest::kClipWidth, gbtest::kClipHeight));
+    QTRY_VERIFY(window->framesShown() > 0);
+    QString why;
+    QVERIFY2(gbtest::showsPattern(window->grab().toImage(), 0, tolerance, msRle, &why),
+             qPrintable(why));
+    QCOMPARE(device.positionMs(), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(device.play().ok());
+    QCOMPARE(device.mode(), MediaDevice::Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
+    QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(device.mode(), MediaDevice::Mode::Stopped);
+    QCOMPARE(device.positionMs(), device.lengthMs());
+    settle();
+    QVERIFY(device.window() && device.window()->isVisible());
+    QVERIFY2(gbtest::showsPattern(window->grab().toImage(), 1, tolerance, msRle, &why),
+             qPrintable(why));
+    settle(200);
+    QCOMPARE(done.count(), 1);
+}
+
+// Position advances in real time while playing, Stop freezes it, Play goes
+// on from there, and Play after the end starts the clip again.
+void TestAviVideo::stopKeepsPositionAndPlayResumes() {
+    const QString path = clip(gbtest::periodCodecs().at(1), 30); // 3 s with sound
+    QVERIFY(!path.isEmpty());
+    AviVideoDevice device;
+    QSignalSpy done(&device, &MediaDevice::done);
+    QVERIFY(device.open(gbtest::windowsPathOf(path)).ok());
+    QVERIFY(qAbs(device.lengthMs() - 3000) <= 30);
+
+    QVERIFY(device.play().ok());
+    QTest::qWait(800);
+    const qint64 playing = device.positionMs();
+    QVERIFY2(playing >= 500 && playing <= 1100, qPrintable(QString::number(playing)));
+
+    QVERIFY(device.stop().ok());
+    QCOMPARE(device.mode(), MediaDevice::Mode::Stopped);
+    const qint64 stopped = device.positionMs();
+    QTest::qWait(400);
+    QCOMPARE(device.positionMs(), stopped);
+
+    QVERIFY(device.play().ok());
+    QTest::qWait(500);
+    const qint64 resumed = device.positionMs();
+    QVERIFY2(resumed >= stopped + 250 && resumed <= stopped + 800,
+             qPrintable(QStringLiteral("%1 -> %2").arg(stopped).arg(resumed)));
+    QCOMPARE(done.count(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
+    QCOMPARE(device.positionMs(), device.lengthMs());
+    QVERIFY(device.play().ok());
+    QTest::qWait(300);
+    const qint64 again = device.positionMs();
+    QVERIFY2(again > 0 && again < 800, qPrintable(QString::number(again)));
+}
+
+// Opening a second clip closes the first: one window remains, titled with
+// the second clip, and Close takes that window away too.
+void TestAviVideo::openingAnotherClipReplacesTheFirst() {
+    const QString first = clip(gbtest::periodCodecs().at(0), 30);
+    const QString second = rleClip();
+    AviVideoDevice device;
+    QVERIFY(device.open(gbtest::windowsPathOf(first)).ok());
+    QVERIFY(device.play().ok());
+    QTest::qWait(200);
+    QVERIFY(device.open(gbtest::windowsPathOf(second)).ok());
+    settle();
+    const QList<VideoWindow*> shown = visibleVideoWindows();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first()->windowTitle(), QStringLiteral("MSRLE8.AVI"));
+    QCOMPARE(device.mode(), MediaDevice::Mode::Stopped);
+    QCOMPARE(device.lengthMs(), 1000);
+
+    device.close();
+    settle();
+    QVERIFY(visibleVideoWindows().isEmpty());
+    QVERIFY(!device.window());
+    QCOMPARE(device.lengthMs(), 0);
+    QCOMPARE(device.positionMs(), 0);
+    QCOMPARE(device.mode(), MediaDevice::Mode::NotOpen);
+}
+
+// The user closing the video window stops the clip where it was; Play
+// brings the window back and goes on.
+void TestAviVideo::closingTheWindowStopsAndPlayShowsItAgain() {
+    const QString path = clip(gbtest::periodCodecs().at(0), 30);
+    AviVideoDevice device;
+    QVERIFY(device.open(gbtest::windowsPathOf(path)).ok());
+    QVERIFY(device.play().ok());
+    QTest::qWait(300);
+    QVERIFY(device.window()->close());
+    QVERIFY(!device.window()->isVisible());
+    QCOMPARE(device.mode(), MediaDevice::Mode::Stopped);
+    const qint64 stopped = device.positionMs();
+    QTest::qWait(200);
+    QCOMPARE(device.positionMs(), stopped);
+    QVERIFY(device.play().ok());
+    QVERIFY(device.window()->isVisible());
+    QTRY_VERIFY(device.positionMs() > stopped);
+}
+
+void TestAviVideo::refusesFilesThatAreNotClips_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reasonPart");
+    const QString d = dir_.path();
+    QFile(d + "/EMPTY.AVI").open(QIODevice::WriteOnly);
+    {
+        QFile f(d + "/NOISE.AVI");
+        f.open(QIODevice::WriteOnly);
+        QByteArray noise;
+        for (int i = 0; i < 20000; ++i)
+            noise.append(char((i * 7919 + 13) % 251));
+        f.write(noise);
+    }
+    {
+        QFile f(d + "/README.MOV");
+        f.open(QIODevice::WriteOnly);
+        f.write("This is a plain text file, not a movie.\r\n");
+    }
+    QDir(d).mkdir("FOLDER.AVI");
+    QTest::newRow("missing") << d + "/MISSING.AVI" << "does not exist";
+    QTest::newRow("empty") << d + "/EMPTY.AVI" << "empty";
+    QTest::newRow("folder") << d + "/FOLDER.AVI" << "folder";
+    QTest::newRow("noise") << d + "/NOISE.AVI" << "not a video clip";
+    QTest::newRow("text") << d + "/README.MOV" << "not a video clip";
+}
+
+// A file that is no clip is refused with a readable reason, leaving nothing
+// open and no window behind.
+void TestAviVideo::refusesFilesThatAreNotClips() {
+    QFETCH(QString, path);
+    QFETCH(QString, reasonPart);
+    AviVideoDevice device;
+    QString winPath = gbtest::windowsPathOf(path);
+    if (winPath.isEmpty()) // a missing file: build its Windows path by hand
+        winPath = gbtest::windowsPathOf(dir_.path()) + "\\MISSING.AVI";
+    const gb::Status opened = device.open(winPath);
+    QVERIFY(!opened.ok());
+    QVERIFY2(opened.reason().contains(reasonPart, Qt::CaseInsensitive),
+             qPrintable(opened.reason()));
+    settle();
+    QVERIFY(visibleVideoWindows().isEmpty());
+    QCOMPARE(device.mode(), MediaDevice::Mode::NotOpen);
+    QCOMPARE(device.lengthMs(), 0);
+    QCOMPARE(device.positionMs(), 0);
+    QVERIFY(!device.play().ok());
+}
+
+void TestAviVideo::damagedClipsNeverHang_data() {
+    QTest::addColumn<QString>("path");
+    const QString good = clip(gbtest::periodCodecs().at(0), 30);
+    QFile in(good);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    auto write = [&](const QString& name, const QByteArray& data) {
+        QFile out(dir_.path() + "/" + name);
+        out.open(QIODevice::WriteOnly);
+        out.write(data);
+        return out.fileName();
+    };
+    QTest::newRow("header only") << write("HEADER.AVI", bytes.left(200));
+    QTest::newRow("cut in half") << write("HALF.AVI", bytes.left(bytes.size() / 2));
+    QByteArray scribbled = bytes;
+    for (qsizetype i = scribbled.size() / 4; i < scribbled.size(); i += 97)
+        scribbled[i] = char(scribbled[i] ^ 0x5a);
+    QTest::newRow("scribbled") << write("SCRIBBLE.AVI", scribbled);
+}
+
+// A truncated or corrupted clip either is refused with a reason or plays
+// to an end and reports Done; it never crashes or hangs.
+void TestAviVideo::damagedClipsNeverHang() {
+    QFETCH(QString, path);
+    AviVideoDevice device;
+    QSignalSpy done(&device, &MediaDevice::done);
+    const gb::Status opened = device.open(gbtest::windowsPathOf(path));
+    if (!opened.ok()) {
+        QVERIFY(!opened.reason().isEmpty());
+        QCOMPARE(device.mode(), MediaDevice::Mode::NotOpen);
+        return;
+    }
+    QVERIFY(device.play().ok());
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 8000);
+    device.close();
+}
+
+// With nothing open every command fails with a reason and changes nothing;
+// Length and Position read 0.
+void TestAviVideo::commandsWithNothingOpenChangeNothing() {
+    AviVideoDevice device;
+    QVERIFY(!device.play().ok());
+    QVERIFY(!device.stop().ok());
+    QVERIFY(!device.seek(100).ok());
+    device.close();
+    QCOMPARE(device.mode(), MediaDevice::Mode::NotOpen);
+    QCOMPARE(device.lengthMs(), 0);
+    QCOMPARE(device.positionMs(), 0);
+    QVERIFY(visibleVideoWindows().isEmpty());
+}
+
+QTEST_MAIN(TestAviVideo)
+#include "test_avivideo.moc"
