@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -35,9 +36,77 @@ void makeSamples(const QString& driveC) {
     img.scaled(320, 400).save(driveC + QStringLiteral("/WINDOWS/logow.sys"), "BMP");
 }
 
+// The full-size views and the full-screen window, showing a landscape of
+// 640 x 480 pixels opened from File1 as a user would.
+QImage landscape() {
+    QImage img(640, 480, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 300);
+    sky.setColorAt(0, QColor(40, 90, 190));
+    sky.setColorAt(1, QColor(250, 200, 140));
+    p.fillRect(img.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 230, 120));
+    p.drawEllipse(QPointF(470, 150), 55, 55);
+    p.setBrush(QColor(60, 120, 60));
+    QPainterPath hills;
+    hills.moveTo(0, 330);
+    hills.cubicTo(160, 230, 300, 380, 640, 280);
+    hills.lineTo(640, 480);
+    hills.lineTo(0, 480);
+    p.drawPath(hills);
+    p.setBrush(QColor(30, 80, 40));
+    p.drawRect(0, 400, 640, 80);
+    p.setBrush(QColor(170, 60, 40));
+    p.drawRect(150, 300, 90, 70);
+    p.setBrush(QColor(90, 40, 30));
+    p.drawPolygon(QPolygonF({QPointF(140, 300), QPointF(195, 255), QPointF(250, 300)}));
+    p.setBrush(QColor(250, 240, 180));
+    p.drawRect(170, 320, 20, 20);
+    p.drawRect(205, 320, 20, 20);
+    return img;
+}
+
+int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, const QString& out) {
+    landscape().save(driveC + QStringLiteral("/PICTURES/LANDSCAP.BMP"), "BMP");
+    form.File1->Refresh();
+    const QList<QListWidgetItem*> items =
+        form.File1->findItems(QStringLiteral("landscap.bmp"), Qt::MatchFixedString);
+    if (items.isEmpty())
+        return 1;
+    if (name == QStringLiteral("fullview-low"))
+        form.Option2->setValue(true);
+    form.show();
+    form.File1->setListIndex(form.File1->row(items.first()));
+    emit form.File1->DblClick();
+    // Scrolled a little way in, as after a few arrow clicks.
+    for (gb::ScrollBar* bar : {form.HScroll1, form.HScroll2})
+        bar->setValue(-1800);
+    for (gb::ScrollBar* bar : {form.VScroll1, form.VScroll2})
+        bar->setValue(-3600);
+    QWidget* target = &form;
+    if (name == QStringLiteral("fullscreen")) {
+        form.SSCommand18->click();
+        target = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("Form6") && w->isVisible())
+                target = w;
+        if (!target)
+            return 1;
+    }
+    QTest::qWait(50);
+    if (!target->grab().toImage().save(out, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
 void usage() {
     std::fprintf(stderr,
-                 "usage: glimmerbox-shots <main|image|music|sound|video|cd|about> <out.png>\n");
+                 "usage: glimmerbox-shots <main|image|music|sound|video|cd|about|fullview-high|"
+                 "fullview-low|fullscreen> <out.png>\n");
 }
 
 } // namespace
@@ -70,7 +139,31 @@ int main(int argc, char* argv[]) {
         gb::Form5(gb::Files(drives), gb::Dialogs::current()).Form_Load();
     if (!form)
         return 1;
+    if (name.startsWith(QStringLiteral("full")))
+        return fullViewShot(*form, name, driveC, out);
     QWidget* target = form.get();
+    // The File Format Help window and the help viewer, opened from the Help
+    // menu as a user does.
+    if (name == QLatin1String("formathelp") || name == QLatin1String("help")) {
+        QAction* entry = name == QLatin1String("formathelp") ? form->ff : form->Contents;
+        entry->trigger();
+        QTest::qWait(50);
+        const QString wanted = name == QLatin1String("formathelp") ? QStringLiteral("Form11")
+                                                                   : QStringLiteral("HelpViewer");
+        QWidget* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == wanted && w->isVisible())
+                window = w;
+        if (!window) {
+            std::fprintf(stderr, "the %s window did not open\n", argv[1]);
+            return 1;
+        }
+        if (!window->grab().toImage().save(out, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     const std::map<QString, int> pages = {
         {QStringLiteral("main"), 0},  {QStringLiteral("image"), 0}, {QStringLiteral("music"), 1},
         {QStringLiteral("sound"), 2}, {QStringLiteral("video"), 3}, {QStringLiteral("cd"), 4},

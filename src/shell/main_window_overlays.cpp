@@ -51,6 +51,7 @@ void Form1::buildLogoPanel() {
 void Form1::buildLowResolutionView() {
     Frame17 = place<Frame>(SSTab1, "Frame17", 420, 5000, 5145, 4470);
     SSTab1->addOverlay(Frame17);
+    Frame17->setAutoFillBackground(true); // covers the page beneath it
     SSPanel2 = place<Panel3D>(Frame17, "SSPanel2", 120, 240, 4515, 3315);
     SSPanel2->setBevelOuter(Panel3D::Bevel::Inset);
     Image1 = place<ImageBox>(SSPanel2, "Image1", 0, 0, 4515, 3315);
@@ -62,7 +63,7 @@ void Form1::buildLowResolutionView() {
     Check2 = place<CheckBox>(SSPanel12, "Check2", 120, 60, 1935, 315);
     Check2->setCaption(QStringLiteral("Stretch to Window"));
     SSCommand13 = place<CommandButton>(SSPanel12, "SSCommand13", 4140, 60, 675, 315);
-    SSCommand13->setAccessibleName(QStringLiteral("Full screen"));
+    SSCommand13->setPicture(QStringLiteral(":/buttons/fullscreen.png"), QStringLiteral("Full screen"));
     SSCommand6 = place<CommandButton>(Frame17, "SSCommand6", 4620, 3540, 375, 375);
     SSCommand6->setCaption(QStringLiteral("X"));
     SSCommand6->setAccessibleName(QStringLiteral("Close view"));
@@ -80,7 +81,7 @@ void Form1::buildHighResolutionView() {
     Check1 = place<CheckBox>(SSPanel11, "Check1", 120, 60, 1815, 315);
     Check1->setCaption(QStringLiteral("Stretch to Window"));
     SSCommand18 = place<CommandButton>(SSPanel11, "SSCommand18", 4140, 60, 675, 315);
-    SSCommand18->setAccessibleName(QStringLiteral("Full screen"));
+    SSCommand18->setPicture(QStringLiteral(":/buttons/fullscreen.png"), QStringLiteral("Full screen"));
     SSCommand8 = place<CommandButton>(Frame20, "SSCommand8", 4620, 3540, 375, 375);
     SSCommand8->setCaption(QStringLiteral("X"));
     SSCommand8->setAccessibleName(QStringLiteral("Close view"));

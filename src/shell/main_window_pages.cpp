@@ -51,10 +51,10 @@ void Form1::buildImagePage(QWidget* page) {
     Frame14 = place<Frame>(Frame1, "Frame14", 60, 180, 4395, 915);
     SSCommand1 = place<CommandButton>(Frame14, "SSCommand1", 120, 180, 735, 675);
     SSCommand1->setCaption(QString(25, QLatin1Char(' ')) + QStringLiteral("&In"));
-    SSCommand1->setAccessibleName(QStringLiteral("Zoom in"));
+    SSCommand1->setPicture(QStringLiteral(":/buttons/zoomin.png"), QStringLiteral("Zoom in"));
     SSCommand2 = place<CommandButton>(Frame14, "SSCommand2", 840, 180, 735, 675);
     SSCommand2->setCaption(QString(29, QLatin1Char(' ')) + QStringLiteral("&Out"));
-    SSCommand2->setAccessibleName(QStringLiteral("Zoom out"));
+    SSCommand2->setPicture(QStringLiteral(":/buttons/zoomout.png"), QStringLiteral("Zoom out"));
     Image2 = place<ImageBox>(Frame14, "Image2", 1680, 180, 735, 675);
     Image2->setStretch(true);
     Image2->setAccessibleName(QStringLiteral("Preview"));

@@ -3,8 +3,11 @@
 #include "shell/main_window.h"
 
 #include "browse/file_panes.h"
+#include "browse/full_view.h"
+#include "browse/resolution.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "shell/menus.h"
 
 namespace gb {
 
@@ -14,6 +17,8 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Picture preview.
 
     // Full-size views and resolution modes.
+    owned.push_back(std::make_unique<ResolutionModes>(form));
+    owned.push_back(std::make_unique<FullView>(form));
 
     // Music and sound players.
     owned.push_back(std::make_unique<MusicPlayer>(form));
@@ -26,6 +31,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Logo changer.
 
     // Menus and window commands.
+    owned.push_back(std::make_unique<Menus>(form));
 
     // Status-line hints.
 }

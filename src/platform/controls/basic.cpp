@@ -3,6 +3,8 @@
 
 #include <QIcon>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace gb {
 
@@ -121,6 +123,34 @@ void CommandButton::setPicture(const QString& resource, const QString& accessibl
 void CommandButton::mouseMoveEvent(QMouseEvent* event) {
     emit MouseMove();
     QPushButton::mouseMoveEvent(event);
+}
+
+// A button with both a picture and a caption shows the picture above the
+// caption; the caption's leading spaces only push it onto the line below.
+void CommandButton::paintEvent(QPaintEvent* event) {
+    const QString caption = text().trimmed();
+    if (icon().isNull() || caption.isEmpty()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter p(this);
+    QStyleOptionButton bevel;
+    initStyleOption(&bevel);
+    bevel.text.clear();
+    bevel.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButton, bevel);
+    QRect r = rect().adjusted(3, 3, -3, -3);
+    if (isDown())
+        r.translate(1, 1);
+    const int textHeight = fontMetrics().height();
+    const QSize picture = iconSize().boundedTo(QSize(r.width(), r.height() - textHeight));
+    const QRect pictureRect(r.center().x() - picture.width() / 2 + 1,
+                            r.top() + (r.height() - textHeight - picture.height()) / 2,
+                            picture.width(), picture.height());
+    icon().paint(&p, pictureRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    p.drawItemText(QRect(r.left(), r.bottom() - textHeight + 1, r.width(), textHeight),
+                   Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), caption,
+                   QPalette::ButtonText);
 }
 
 void CommandButton::applyGeometry() {

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace gb {
 
@@ -33,11 +34,38 @@ void ImageBox::setBorderStyle(int style) {
     update();
 }
 
+void ImageBox::Move(int left, int top, int width, int height) {
+    // Moving the box (scrolling) keeps the fractions of its size; a new
+    // whole-twips size replaces them.
+    const bool sameWidth = width == Width(), sameHeight = height == Height();
+    Control::Move(left, top, width, height);
+    if (!sameWidth)
+        widthF_ = float(Width());
+    if (!sameHeight)
+        heightF_ = float(Height());
+}
+
+void ImageBox::setWidthF(double twips) {
+    const float w = std::max(0.0f, float(twips));
+    Control::Move(Left(), Top(), int(std::lround(w)), Height());
+    widthF_ = w;
+    update();
+}
+
+void ImageBox::setHeightF(double twips) {
+    const float h = std::max(0.0f, float(twips));
+    Control::Move(Left(), Top(), Width(), int(std::lround(h)));
+    heightF_ = h;
+    update();
+}
+
 void ImageBox::takeNaturalSize() {
     if (!picture_)
         return;
     const QSize natural = picture_->naturalSizeTwips(Screen::current().twipsPerPixelX());
     Move(Left(), Top(), natural.width(), natural.height());
+    widthF_ = float(Width());
+    heightF_ = float(Height());
 }
 
 void ImageBox::paintEvent(QPaintEvent* event) {
@@ -51,7 +79,11 @@ void ImageBox::paintEvent(QPaintEvent* event) {
             const QRect px = pixelRect(0, 0, natural.width(), natural.height());
             target = QRectF(px);
         }
-        picture_->draw(p, target, QRectF(event->rect()));
+        // Only the part inside the parents' visible areas is drawn, however
+        // large the box has grown.
+        const QRect exposed = event->rect() & visibleRegion().boundingRect();
+        if (!exposed.isEmpty())
+            picture_->draw(p, target, QRectF(exposed));
     }
     if (border_ == 1) {
         p.setPen(Qt::black);
@@ -64,15 +96,17 @@ void ImageBox::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
+// The box takes its own clicks: a click on the picture is not also a click
+// on the panel beneath it.
 void ImageBox::mousePressEvent(QMouseEvent* event) {
     emit MouseDown();
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void ImageBox::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Click();
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace gb

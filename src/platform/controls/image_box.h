@@ -26,6 +26,15 @@ public:
     // 0 none, 1 a single line.
     void setBorderStyle(int style);
 
+    // The size as the classic property holds it: twips in single precision,
+    // so a zoomed box keeps fractions (4515 * 1.1 is 4966.5). Width() and
+    // Height() give the same size rounded to whole twips.
+    double WidthF() const { return widthF_; }
+    double HeightF() const { return heightF_; }
+    void setWidthF(double twips);
+    void setHeightF(double twips);
+    void Move(int left, int top, int width, int height) override;
+
 signals:
     void Click();
     void MouseMove();
@@ -42,6 +51,7 @@ private:
     PicturePtr picture_;
     bool stretch_ = false;
     int border_ = 0;
+    float widthF_ = 0, heightF_ = 0;
 };
 
 } // namespace gb

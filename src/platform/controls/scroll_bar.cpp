@@ -4,12 +4,26 @@
 
 #include <QScrollBar>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace gb {
 
 int clampToRange(int value, int min, int max) {
     return std::clamp(value, std::min(min, max), std::max(min, max));
+}
+
+int roundHalfEven(double value) {
+    if (std::isnan(value))
+        return 0;
+    // The default rounding mode sends an exact half to the even neighbour.
+    const double r = std::nearbyint(value);
+    if (r <= double(INT_MIN))
+        return INT_MIN;
+    if (r >= double(INT_MAX))
+        return INT_MAX;
+    return int(r);
 }
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)

@@ -14,6 +14,11 @@ namespace gb {
 // Where a value lands in a range whose ends may come in either order.
 int clampToRange(int value, int min, int max);
 
+// A number as the classic integer properties take it: the nearest whole
+// number, an exact half to the even neighbour (-451.5 gives -452, 2.5 gives
+// 2), held within the range of int.
+int roundHalfEven(double value);
+
 class ScrollBar : public QWidget, public Control {
     Q_OBJECT
 public:
