@@ -1,0 +1,121 @@
+// Canvas implementations: painting onto a QPainter, and measuring.
+#include "platform/pictures/metafile_canvas.h"
+
+#include <QFontMetricsF>
+#include <cmath>
+#include <numeric>
+
+namespace gb::metafile {
+
+namespace {
+// Dashes along a path far larger than the visible area would cost time in
+// proportion to the path's length; such paths are stroked solid.
+constexpr double kMaxDashedExtent = 200000;
+
+// Draws the characters one at a time at the given advances, keeping
+// surrogate pairs together.
+void drawSpaced(QPainter& p, const TextItem& item) {
+    double x = 0;
+    const QString& s = item.text;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        qsizetype n = 1;
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            n = 2;
+        p.drawText(QPointF(x, 0), s.mid(i, n));
+        for (qsizetype k = 0; k < n; ++k)
+            x += std::size_t(i + k) < item.advances.size() ? item.advances[std::size_t(i + k)] : 0;
+        i += n - 1;
+    }
+}
+} // namespace
+
+double textWidth(const TextItem& item) {
+    if (!item.advances.empty())
+        return std::accumulate(item.advances.begin(), item.advances.end(), 0.0);
+    return QFontMetricsF(item.font).horizontalAdvance(item.text);
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, const QRectF& visible)
+    : painter_(painter), base_(painter.transform()), visible_(visible) {
+    painter_.setClipRect(visible_, Qt::IntersectClip);
+}
+
+void PainterCanvas::setClip(const std::optional<QPainterPath>& clip) {
+    painter_.setTransform(base_);
+    painter_.setClipRect(visible_, Qt::ReplaceClip);
+    if (clip)
+        painter_.setClipPath(*clip, Qt::IntersectClip);
+    clipped_ = clip.has_value();
+}
+
+void PainterCanvas::setCompositionMode(QPainter::CompositionMode mode) {
+    painter_.setCompositionMode(mode);
+}
+
+void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+    painter_.setTransform(base_);
+    QPen p = pen;
+    if (p.style() != Qt::SolidLine && p.style() != Qt::NoPen) {
+        const QRectF r = path.controlPointRect();
+        if (r.width() > kMaxDashedExtent || r.height() > kMaxDashedExtent)
+            p.setStyle(Qt::SolidLine);
+    }
+    painter_.setPen(p);
+    painter_.setBrush(brush);
+    painter_.drawPath(path);
+}
+
+void PainterCanvas::drawText(const TextItem& item) {
+    QTransform t = base_;
+    t.translate(item.origin.x(), item.origin.y());
+    if (item.angle != 0)
+        t.rotate(item.angle);
+    painter_.setTransform(t);
+    painter_.setFont(item.font);
+    painter_.setPen(item.color);
+    if (item.advances.empty())
+        painter_.drawText(QPointF(0, 0), item.text);
+    else
+        drawSpaced(painter_, item);
+}
+
+void PainterCanvas::drawImage(const QImage& image, const QRectF& source, const QRectF& dest,
+                              const QTransform& destToTarget) {
+    painter_.setTransform(destToTarget * base_);
+    painter_.drawImage(dest, image, source);
+}
+
+void BoundsCanvas::add(const QRectF& r) {
+    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.width())
+        || !std::isfinite(r.height()))
+        return;
+    bounds_ = bounds_.isNull() ? r : bounds_.united(r);
+}
+
+void BoundsCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+    if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+        return;
+    QRectF r = path.controlPointRect();
+    if (r.width() == 0 && r.height() == 0 && path.elementCount() < 2)
+        return;
+    if (pen.style() != Qt::NoPen) {
+        const double w = std::max(1.0, pen.widthF()) / 2;
+        r.adjust(-w, -w, w, w);
+    }
+    add(r);
+}
+
+void BoundsCanvas::drawText(const TextItem& item) {
+    const QFontMetricsF fm(item.font);
+    const QRectF box(0, -fm.ascent(), textWidth(item), fm.height());
+    QTransform t;
+    t.translate(item.origin.x(), item.origin.y());
+    t.rotate(item.angle);
+    add(t.mapRect(box));
+}
+
+void BoundsCanvas::drawImage(const QImage&, const QRectF&, const QRectF& dest, const QTransform& destToTarget) {
+    add(destToTarget.mapRect(dest));
+}
+
+} // namespace gb::metafile

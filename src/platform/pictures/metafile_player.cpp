@@ -1,0 +1,727 @@
+// Shared playback: selected objects to pens, brushes and fonts; shapes,
+// paths, text and bitmaps mapped onto the canvas.
+#include "platform/pictures/metafile_player.h"
+
+#include "platform/pictures/dib.h"
+
+#include <QFontMetricsF>
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace gb::metafile {
+
+namespace {
+
+// Largest bitmap decoded from a record, in pixels.
+constexpr std::int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
+// Largest text drawn, in target pixels of the em.
+constexpr double kMaxFontPixels = 8192;
+
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The Symbol font's codes 0x20..0xFF as Unicode (0 keeps the code).
+constexpr std::array<char16_t, 224> kSymbol = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B,
+    0x002C, 0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7,
+    0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F,
+    0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B,
+    0x2234, 0x005D, 0x22A5, 0x005F, 0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3,
+    0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3,
+    0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0x0020,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
+    0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118,
+    0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
+    0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
+    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, 0x0020, 0x232A, 0x222B, 0x2320,
+    0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0020};
+
+constexpr int kSymbolCharset = 2;
+
+// The Symbol font (and its look-alikes) draws Greek and mathematical
+// signs at the codes of Latin letters.
+bool isSymbolFont(const FontSpec& font) {
+    return font.face.contains(QLatin1String("Symbol"), Qt::CaseInsensitive);
+}
+
+double axisScale(const QTransform& t, double dx, double dy) {
+    const QPointF v = t.map(QPointF(dx, dy)) - t.map(QPointF(0, 0));
+    return std::hypot(v.x(), v.y());
+}
+
+bool finiteRect(const QRectF& r) {
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// What the info header says about a DIB, without decoding it.
+struct DibShape {
+    std::uint32_t headerSize = 0;
+    std::int64_t width = 0, height = 0;
+    int bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t colorsUsed = 0;
+    bool ok = false;
+};
+
+DibShape dibShape(Bytes info) {
+    DibShape s;
+    ByteReader r(info);
+    s.headerSize = r.u32();
+    if (s.headerSize == 12) {
+        s.width = r.u16();
+        s.height = r.i16();
+        r.u16();
+        s.bitCount = r.u16();
+    } else if (s.headerSize >= 40) {
+        s.width = r.i32();
+        s.height = r.i32();
+        r.u16();
+        s.bitCount = r.u16();
+        s.compression = r.u32();
+        r.skip(12);
+        s.colorsUsed = r.u32();
+    } else {
+        return s;
+    }
+    s.ok = r.ok() && s.width != 0 && s.height != 0
+           && std::abs(s.width) * std::abs(s.height) <= kMaxBitmapPixels;
+    return s;
+}
+
+// Rewrites a DIB_PAL_COLORS colour table (16-bit palette indices) as RGB
+// entries from the selected palette; the result is header + table only.
+std::optional<std::vector<std::uint8_t>> expandPaletteTable(Bytes info, const DibShape& s,
+                                                            const std::vector<QRgb>& palette,
+                                                            std::size_t* tableBytesOut) {
+    if (s.bitCount > 8 || s.headerSize < 12 || s.headerSize > info.size())
+        return std::nullopt;
+    std::size_t entries = s.colorsUsed ? s.colorsUsed : (std::size_t(1) << s.bitCount);
+    entries = std::min<std::size_t>(entries, 256);
+    const std::size_t tableBytes = entries * 2;
+    if (s.headerSize + tableBytes > info.size())
+        return std::nullopt;
+    std::vector<std::uint8_t> out(info.begin(), info.begin() + s.headerSize);
+    ByteReader r(info, s.headerSize);
+    const int entrySize = s.headerSize == 12 ? 3 : 4;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint16_t index = r.u16();
+        const QRgb c = index < palette.size() ? palette[index] : qRgb(0, 0, 0);
+        out.push_back(std::uint8_t(qBlue(c)));
+        out.push_back(std::uint8_t(qGreen(c)));
+        out.push_back(std::uint8_t(qRed(c)));
+        if (entrySize == 4)
+            out.push_back(0);
+    }
+    *tableBytesOut = tableBytes;
+    return out;
+}
+
+QImage mirrored(const QImage& image, bool horizontal, bool vertical) {
+    if (!horizontal && !vertical)
+        return image;
+    return image.mirrored(horizontal, vertical);
+}
+
+} // namespace
+
+Budget::Budget(std::uint64_t units, qint64 milliseconds) : left_(units), milliseconds_(milliseconds) {
+    timer_.start();
+}
+
+bool Budget::charge(std::uint64_t units) {
+    if (exhausted_)
+        return false;
+    if (units >= left_) {
+        exhausted_ = true;
+        return false;
+    }
+    left_ -= units;
+    sinceCheck_ += 1;
+    if (sinceCheck_ >= 256) {
+        sinceCheck_ = 0;
+        if (timer_.elapsed() > milliseconds_)
+            exhausted_ = true;
+    }
+    return !exhausted_;
+}
+
+QColor colorFromRef(std::uint32_t ref, const std::vector<QRgb>& palette) {
+    if ((ref >> 24) == 1) {
+        const std::uint32_t index = ref & 0xFFFF;
+        return index < palette.size() ? QColor(palette[index]) : QColor(Qt::black);
+    }
+    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+}
+
+QString mapSymbolText(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        char16_t u = c.unicode();
+        if (u >= 0xF020 && u <= 0xF0FF)
+            u = char16_t(u - 0xF000);
+        if (u >= 0x20 && u <= 0xFF && kSymbol[u - 0x20] != 0)
+            u = kSymbol[u - 0x20];
+        c = QChar(u);
+    }
+    return out;
+}
+
+QString decodeAnsiText(Bytes bytes, int charset) {
+    QString out;
+    out.reserve(qsizetype(bytes.size()));
+    for (std::uint8_t b : bytes) {
+        if (b >= 0x80 && b <= 0x9F && charset != kSymbolCharset)
+            out.append(QChar(kCp1252High[b - 0x80]));
+        else
+            out.append(QChar(char16_t(b)));
+    }
+    return out;
+}
+
+std::optional<DibImage> decodeDibParts(Bytes info, Bytes bits, std::uint32_t usage, const std::vector<QRgb>& palette) {
+    const DibShape s = dibShape(info);
+    if (!s.ok)
+        return std::nullopt;
+    Expected<QImage> image = QImage();
+    if (usage == 1) {
+        std::size_t tableBytes = 0;
+        const auto table = expandPaletteTable(info, s, palette, &tableBytes);
+        if (!table)
+            return std::nullopt;
+        image = decodeDib(*table, bits);
+    } else {
+        image = decodeDib(info, bits);
+    }
+    if (!image || image->isNull())
+        return std::nullopt;
+    return DibImage{*image, s.height > 0};
+}
+
+std::optional<DibImage> decodePackedDibBytes(Bytes packed, std::uint32_t usage, const std::vector<QRgb>& palette) {
+    const DibShape s = dibShape(packed);
+    if (!s.ok)
+        return std::nullopt;
+    Expected<QImage> image = QImage();
+    if (usage == 1) {
+        std::size_t tableBytes = 0;
+        const auto table = expandPaletteTable(packed, s, palette, &tableBytes);
+        if (!table)
+            return std::nullopt;
+        image = decodeDib(*table, packed.subspan(s.headerSize + tableBytes));
+    } else {
+        image = decodePackedDib(packed);
+    }
+    if (!image || image->isNull())
+        return std::nullopt;
+    return DibImage{*image, s.height > 0};
+}
+
+Player::Player(DeviceContext& dc, Canvas& canvas, const QTransform& deviceToTarget, Budget& budget)
+    : dc_(dc), canvas_(canvas), deviceToTarget_(deviceToTarget), budget_(budget) {}
+
+QPen Player::makePen() const {
+    const PenSpec& spec = dc_.state().pen;
+    if (spec.isNull())
+        return QPen(Qt::NoPen);
+    const double scale = axisScale(toTarget(), 1, 0);
+    double width = spec.width * scale;
+    if (!std::isfinite(width) || width < 1)
+        width = 1;
+    width = std::min(width, 1e5);
+    QPen pen(spec.color, width);
+    switch (spec.style & 0xF) {
+    case PsDash: pen.setStyle(Qt::DashLine); break;
+    case PsDot: pen.setStyle(Qt::DotLine); break;
+    case PsDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case PsDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+    switch (spec.style & 0xF00) {
+    case 0x100: pen.setCapStyle(Qt::SquareCap); break;
+    case 0x200: pen.setCapStyle(Qt::FlatCap); break;
+    default: pen.setCapStyle(Qt::RoundCap); break;
+    }
+    switch (spec.style & 0xF000) {
+    case 0x1000: pen.setJoinStyle(Qt::BevelJoin); break;
+    case 0x2000:
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(std::clamp(dc_.state().miterLimit, 1.0, 100.0));
+        break;
+    default: pen.setJoinStyle(Qt::RoundJoin); break;
+    }
+    return pen;
+}
+
+QBrush Player::makeBrush(const BrushSpec& spec) const {
+    switch (spec.kind) {
+    case BrushSpec::Null: return QBrush(Qt::NoBrush);
+    case BrushSpec::Hatched: {
+        static constexpr Qt::BrushStyle styles[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                                    Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        const Qt::BrushStyle style = spec.hatch >= 0 && spec.hatch < 6 ? styles[spec.hatch] : Qt::SolidPattern;
+        return QBrush(spec.color, style);
+    }
+    case BrushSpec::Pattern:
+        if (!spec.pattern.isNull())
+            return QBrush(spec.pattern);
+        return QBrush(spec.color);
+    case BrushSpec::Solid: break;
+    }
+    return QBrush(spec.color);
+}
+
+void Player::syncClip() {
+    if (!clipForced_ && syncedClip_ == dc_.clipGeneration())
+        return;
+    syncedClip_ = dc_.clipGeneration();
+    clipForced_ = false;
+    std::optional<QPainterPath> clip = dc_.effectiveClip();
+    if (clip)
+        clip = deviceToTarget_.map(*clip);
+    canvas_.setClip(clip);
+}
+
+void Player::syncState(QPainter::CompositionMode mode) {
+    syncClip();
+    if (mode != syncedMode_) {
+        canvas_.setCompositionMode(mode);
+        syncedMode_ = mode;
+    }
+}
+
+void Player::paintTarget(QPainterPath target, const QPen& penIn, const QBrush& brushIn, bool hatchBackground) {
+    QPen pen = penIn;
+    QBrush brush = brushIn;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (dc_.state().rop2) {
+    case 11: return; // R2_NOP
+    case 1:          // R2_BLACK
+    case 16:         // R2_WHITE
+    {
+        const QColor c = dc_.state().rop2 == 1 ? QColor(Qt::black) : QColor(Qt::white);
+        if (pen.style() != Qt::NoPen)
+            pen.setColor(c);
+        if (brush.style() != Qt::NoBrush)
+            brush = QBrush(c);
+        break;
+    }
+    case 6: // R2_NOT
+        if (pen.style() != Qt::NoPen)
+            pen.setColor(Qt::white);
+        if (brush.style() != Qt::NoBrush)
+            brush = QBrush(Qt::white);
+        mode = QPainter::CompositionMode_Difference;
+        break;
+    case 7: mode = QPainter::CompositionMode_Difference; break; // R2_XORPEN
+    case 9: mode = QPainter::CompositionMode_Darken; break;     // R2_MASKPEN
+    case 15: mode = QPainter::CompositionMode_Lighten; break;   // R2_MERGEPEN
+    default: break;
+    }
+    if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+        return;
+    syncState(mode);
+    target.setFillRule(dc_.state().windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    if (hatchBackground && brush.style() != Qt::NoBrush && dc_.state().opaqueBackground)
+        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(dc_.state().bkColor));
+    canvas_.drawPath(target, pen, brush);
+}
+
+void Player::shape(const QPainterPath& logical, bool fill, bool stroke) {
+    if (!budget_.charge(std::uint64_t(logical.elementCount()) + 1))
+        return;
+    if (pathOpen_) {
+        path_.addPath(dc_.logicalToDevice().map(logical));
+        figureOpen_ = false;
+        return;
+    }
+    deviceShape(dc_.logicalToDevice().map(logical), fill, stroke);
+}
+
+void Player::deviceShape(const QPainterPath& device, bool fill, bool stroke) {
+    const BrushSpec& b = dc_.state().brush;
+    paintTarget(deviceToTarget_.map(device), stroke ? makePen() : QPen(Qt::NoPen),
+                fill ? makeBrush(b) : QBrush(Qt::NoBrush), fill && b.kind == BrushSpec::Hatched);
+}
+
+void Player::fillDevice(const QPainterPath& device, const BrushSpec& brush) {
+    paintTarget(deviceToTarget_.map(device), QPen(Qt::NoPen), makeBrush(brush), brush.kind == BrushSpec::Hatched);
+}
+
+void Player::moveTo(QPointF logical) {
+    dc_.state().currentPosition = logical;
+    figureOpen_ = false;
+}
+
+void Player::lineTo(QPointF logical) {
+    polylineTo({logical});
+}
+
+void Player::polylineTo(const std::vector<QPointF>& logical) {
+    if (logical.empty() || !budget_.charge(logical.size()))
+        return;
+    const QTransform t = dc_.logicalToDevice();
+    if (pathOpen_) {
+        if (!figureOpen_ || path_.elementCount() == 0) {
+            path_.moveTo(t.map(dc_.state().currentPosition));
+            figureOpen_ = true;
+        }
+        for (const QPointF& p : logical)
+            path_.lineTo(t.map(p));
+    } else {
+        QPainterPath line(dc_.state().currentPosition);
+        for (const QPointF& p : logical)
+            line.lineTo(p);
+        deviceShape(t.map(line), false, true);
+    }
+    dc_.state().currentPosition = logical.back();
+}
+
+void Player::polyBezierTo(const std::vector<QPointF>& logical) {
+    const std::size_t n = logical.size() / 3 * 3;
+    if (n == 0 || !budget_.charge(n))
+        return;
+    const QTransform t = dc_.logicalToDevice();
+    QPainterPath curve(dc_.state().currentPosition);
+    for (std::size_t i = 0; i < n; i += 3)
+        curve.cubicTo(logical[i], logical[i + 1], logical[i + 2]);
+    if (pathOpen_) {
+        if (!figureOpen_ || path_.elementCount() == 0) {
+            path_.moveTo(t.map(dc_.state().currentPosition));
+            figureOpen_ = true;
+        }
+        for (std::size_t i = 0; i < n; i += 3)
+            path_.cubicTo(t.map(logical[i]), t.map(logical[i + 1]), t.map(logical[i + 2]));
+    } else {
+        deviceShape(t.map(curve), false, true);
+    }
+    dc_.state().currentPosition = logical[n - 1];
+}
+
+QPainterPath Player::arcPath(const QRectF& boxIn, QPointF start, QPointF end, ArcKind kind) const {
+    const QRectF box = boxIn.normalized();
+    QPainterPath path;
+    if (box.width() <= 0 || box.height() <= 0 || !finiteRect(box))
+        return path;
+    const QPointF c = box.center();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    auto angleOf = [&](QPointF p) {
+        return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180 / std::numbers::pi;
+    };
+    const double a0 = angleOf(start);
+    const double a1 = angleOf(end);
+    double sweep = a1 - a0;
+    while (sweep <= 0)
+        sweep += 360;
+    // Arcs run counter-clockwise as seen on the device; a mapping that
+    // mirrors the picture turns them round in logical space.
+    const bool mirrored = dc_.logicalToDevice().determinant() < 0;
+    if (mirrored != dc_.state().clockwiseArcs)
+        sweep -= 360;
+    if (sweep == 0)
+        sweep = -360;
+    switch (kind) {
+    case ArcKind::Arc:
+        path.arcMoveTo(box, a0);
+        path.arcTo(box, a0, sweep);
+        break;
+    case ArcKind::Pie:
+        path.moveTo(c);
+        path.arcTo(box, a0, sweep);
+        path.closeSubpath();
+        break;
+    case ArcKind::Chord:
+        path.arcMoveTo(box, a0);
+        path.arcTo(box, a0, sweep);
+        path.closeSubpath();
+        break;
+    }
+    return path;
+}
+
+void Player::arcTo(const QRectF& box, QPointF start, QPointF end) {
+    const QPainterPath arc = arcPath(box, start, end, ArcKind::Arc);
+    if (arc.elementCount() == 0)
+        return;
+    QPainterPath line(dc_.state().currentPosition);
+    line.connectPath(arc);
+    const QTransform t = dc_.logicalToDevice();
+    if (pathOpen_) {
+        if (!figureOpen_ || path_.elementCount() == 0) {
+            path_.moveTo(t.map(dc_.state().currentPosition));
+            figureOpen_ = true;
+        }
+        path_.connectPath(t.map(arc));
+    } else {
+        deviceShape(t.map(line), false, true);
+    }
+    dc_.state().currentPosition = arc.currentPosition();
+}
+
+void Player::beginPath() {
+    path_ = QPainterPath();
+    pathOpen_ = true;
+    figureOpen_ = false;
+}
+
+void Player::abortPath() {
+    path_ = QPainterPath();
+    pathOpen_ = false;
+    figureOpen_ = false;
+}
+
+void Player::closeFigure() {
+    if (pathOpen_ && path_.elementCount() > 0) {
+        path_.closeSubpath();
+        figureOpen_ = false;
+    }
+}
+
+void Player::paintPath(bool fill, bool stroke) {
+    if (pathOpen_) // painting an unfinished path does nothing
+        return;
+    if (budget_.charge(std::uint64_t(path_.elementCount()) + 1)) {
+        QPainterPath p = path_;
+        if (fill) {
+            // Filling closes every figure.
+            QPainterPath closed;
+            closed.addPath(p);
+            p = closed;
+        }
+        deviceShape(p, fill, stroke);
+    }
+    path_ = QPainterPath();
+}
+
+void Player::clipToPath(int mode) {
+    if (pathOpen_)
+        return;
+    QPainterPath p = path_;
+    p.setFillRule(dc_.state().windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    dc_.combineClip(p, mode);
+    path_ = QPainterPath();
+}
+
+void Player::widenPath() {
+    if (pathOpen_ || path_.isEmpty())
+        return;
+    QPainterPathStroker stroker;
+    const PenSpec& pen = dc_.state().pen;
+    stroker.setWidth(std::max(1.0, pen.width * axisScale(dc_.logicalToDevice(), 1, 0)));
+    path_ = stroker.createStroke(path_);
+}
+
+QFont Player::makeFont(double* emOut) const {
+    const FontSpec& spec = dc_.state().font;
+    const QTransform t = toTarget();
+    const double yScale = axisScale(t, 0, 1);
+    QString face = spec.face.isEmpty() ? QStringLiteral("Arial") : spec.face;
+    if (isSymbolFont(spec))
+        face = QStringLiteral("Standard Symbols PS");
+    QFont font(face);
+    font.setStyleHint(QFont::SansSerif);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    double em;
+    if (spec.height < 0) {
+        em = -double(spec.height) * yScale;
+    } else if (spec.height > 0) {
+        // A positive height is the cell (ascent + descent); the em is smaller.
+        font.setPixelSize(256);
+        const QFontMetricsF fm(font);
+        const double cell = fm.ascent() + fm.descent();
+        em = spec.height * yScale * (cell > 0 ? 256 / cell : 1);
+    } else {
+        em = 16 * axisScale(deviceToTarget_, 0, 1);
+    }
+    if (!std::isfinite(em))
+        em = 0;
+    em = std::min(em, kMaxFontPixels);
+    *emOut = em;
+    font.setPixelSize(std::max(1, int(std::lround(em))));
+    if (spec.weight > 0)
+        font.setWeight(QFont::Weight(std::clamp(spec.weight, 1, 1000)));
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeOut);
+    if (spec.width > 0 && em >= 1) {
+        const double wanted = spec.width * axisScale(t, 1, 0);
+        const double natural = QFontMetricsF(font).averageCharWidth();
+        if (natural > 0 && std::isfinite(wanted))
+            font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
+    }
+    return font;
+}
+
+void Player::text(QPointF reference, const QString& textIn, const std::vector<double>& dx, std::uint32_t options,
+                  const std::optional<QRectF>& rect) {
+    if (!budget_.charge(std::uint64_t(textIn.size()) * 4 + 1))
+        return;
+    const DcState& st = dc_.state();
+    const QTransform t = toTarget();
+    constexpr std::uint32_t kOpaque = 2, kClipped = 4;
+    constexpr std::uint32_t kUpdateCp = 1, kRight = 2, kCenter = 6, kBottom = 8, kBaseline = 24;
+
+    if (rect && (options & kOpaque)) {
+        QPainterPath box;
+        box.addRect(rect->normalized());
+        paintTarget(t.map(box), QPen(Qt::NoPen), QBrush(st.bkColor), false);
+    }
+    if (textIn.isEmpty())
+        return;
+
+    const bool useCp = (st.textAlign & kUpdateCp) != 0;
+    if (useCp)
+        reference = st.currentPosition;
+
+    double em = 0;
+    TextItem item;
+    item.font = makeFont(&em);
+    item.text = isSymbolFont(st.font) ? mapSymbolText(textIn) : textIn;
+    item.color = st.textColor;
+
+    // Baseline direction: the escapement, turned with any world rotation.
+    const QPointF xAxis = t.map(QPointF(1, 0)) - t.map(QPointF(0, 0));
+    const double xScale = std::hypot(xAxis.x(), xAxis.y());
+    const QTransform& w = st.world;
+    const double worldAngle = std::atan2(w.m12(), w.m11()) * 180 / std::numbers::pi;
+    item.angle = worldAngle - st.font.escapement / 10.0;
+
+    if (!dx.empty()) {
+        item.advances.reserve(dx.size());
+        for (double d : dx)
+            item.advances.push_back(d * xScale);
+    } else if (st.textCharExtra != 0) {
+        const QFontMetricsF fm(item.font);
+        for (QChar c : item.text)
+            item.advances.push_back(fm.horizontalAdvance(c) + st.textCharExtra * xScale);
+    }
+    const double width = textWidth(item);
+    const QFontMetricsF fm(item.font);
+
+    double along = 0, down = 0;
+    switch (st.textAlign & kCenter) {
+    case kRight: along = -width; break;
+    case kCenter: along = -width / 2; break;
+    default: break;
+    }
+    switch (st.textAlign & kBaseline) {
+    case kBaseline: break;
+    case kBottom: down = -fm.descent(); break;
+    default: down = fm.ascent(); break;
+    }
+    const double rad = item.angle * std::numbers::pi / 180;
+    const QPointF u(std::cos(rad), std::sin(rad));
+    const QPointF n(-std::sin(rad), std::cos(rad));
+    const QPointF p = t.map(reference);
+    item.origin = p + u * along + n * down;
+
+    if (useCp && xScale > 0) {
+        const double advance = (st.textAlign & kCenter) == kRight ? -width : width;
+        dc_.state().currentPosition = reference + QPointF(advance / xScale, 0);
+    }
+    if (em < 0.5 || !std::isfinite(item.origin.x()) || !std::isfinite(item.origin.y()))
+        return;
+
+    if (st.opaqueBackground && !(options & kOpaque)) {
+        QPainterPath box;
+        box.addRect(QRectF(0, -fm.ascent(), width, fm.ascent() + fm.descent()));
+        QTransform bt;
+        bt.translate(item.origin.x(), item.origin.y());
+        bt.rotate(item.angle);
+        paintTarget(bt.map(box), QPen(Qt::NoPen), QBrush(st.bkColor), false);
+    }
+
+    syncState(QPainter::CompositionMode_SourceOver);
+    if (rect && (options & kClipped)) {
+        QPainterPath clip;
+        clip.addPolygon(t.map(QPolygonF(rect->normalized())));
+        std::optional<QPainterPath> current = dc_.effectiveClip();
+        if (current)
+            clip = clip.intersected(deviceToTarget_.map(*current));
+        canvas_.setClip(clip);
+        canvas_.drawText(item);
+        clipForced_ = true;
+        syncClip();
+        return;
+    }
+    canvas_.drawText(item);
+}
+
+void Player::bitmap(const DibImage& dib, QRectF source, QRectF dest, std::uint32_t rop) {
+    const QImage& image = dib.image;
+    if (image.isNull() || !finiteRect(dest) || dest.width() == 0 || dest.height() == 0)
+        return;
+    if (!budget_.charge(std::uint64_t(image.width()) * std::uint64_t(image.height()) / 64 + 1))
+        return;
+    const bool flipX = dest.width() < 0, flipY = dest.height() < 0;
+    dest = dest.normalized();
+    QRectF src = source.normalized();
+    const QRectF whole(0, 0, image.width(), image.height());
+    if (src.isEmpty())
+        src = whole;
+    src = src.intersected(whole);
+    if (src.isEmpty())
+        return;
+    QImage img = mirrored(image, flipX, flipY);
+    if (flipX)
+        src.moveLeft(image.width() - src.right());
+    if (flipY)
+        src.moveTop(image.height() - src.bottom());
+
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    switch (rop) {
+    case 0x00CC0020: break;                                              // SRCCOPY
+    case 0x008800C6: mode = QPainter::CompositionMode_Darken; break;     // SRCAND
+    case 0x00EE0086: mode = QPainter::CompositionMode_Lighten; break;    // SRCPAINT
+    case 0x00660046: mode = QPainter::CompositionMode_Difference; break; // SRCINVERT
+    case 0x00330008: img.invertPixels(); break;                          // NOTSRCCOPY
+    case 0x00AA0029: return;                                             // destination unchanged
+    default: break;
+    }
+    syncState(mode);
+    canvas_.drawImage(img, src, dest, toTarget());
+}
+
+void Player::patBlt(const QRectF& logical, std::uint32_t rop) {
+    QPainterPath box;
+    box.addRect(logical.normalized());
+    const QPainterPath target = toTarget().map(box);
+    const DcState& st = dc_.state();
+    switch (rop) {
+    case 0x00000042: // BLACKNESS
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(Qt::black));
+        break;
+    case 0x00FF0062: // WHITENESS
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(Qt::white));
+        break;
+    case 0x00550009: // DSTINVERT
+        syncState(QPainter::CompositionMode_Difference);
+        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(Qt::white));
+        break;
+    case 0x005A0049: // PATINVERT
+        syncState(QPainter::CompositionMode_Difference);
+        canvas_.drawPath(target, QPen(Qt::NoPen), makeBrush(st.brush));
+        break;
+    case 0x00AA0029: // destination unchanged
+        break;
+    default: // PATCOPY and the rest: the brush
+        if (st.brush.kind == BrushSpec::Null)
+            break;
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawPath(target, QPen(Qt::NoPen), makeBrush(st.brush));
+        break;
+    }
+}
+
+} // namespace gb::metafile

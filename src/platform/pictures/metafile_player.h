@@ -1,0 +1,134 @@
+// Playback shared by WMF and EMF: drawing shapes, text and bitmaps with the
+// objects selected in the device context, mapped through the context's
+// transforms onto a canvas, within a work budget.
+#pragma once
+
+#include "platform/pictures/metafile_bytes.h"
+#include "platform/pictures/metafile_canvas.h"
+#include "platform/pictures/metafile_dc.h"
+
+#include <QElapsedTimer>
+#include <cstdint>
+#include <optional>
+
+namespace gb::metafile {
+
+// Work allowed for one playback: records, points, characters and bitmap
+// pixels all count; playback stops once the budget is spent, and also
+// after a time limit.
+class Budget {
+public:
+    static constexpr std::uint64_t kDefaultUnits = 20'000'000;
+    static constexpr qint64 kDefaultMilliseconds = 5000;
+
+    explicit Budget(std::uint64_t units = kDefaultUnits, qint64 milliseconds = kDefaultMilliseconds);
+    // Takes `units` from the budget; false once it is spent.
+    bool charge(std::uint64_t units);
+    bool exhausted() const { return exhausted_; }
+
+private:
+    std::uint64_t left_;
+    qint64 milliseconds_;
+    QElapsedTimer timer_;
+    std::uint32_t sinceCheck_ = 0;
+    bool exhausted_ = false;
+};
+
+// A colour reference: RGB in the low three bytes, or a palette index when
+// the high byte is 1.
+QColor colorFromRef(std::uint32_t ref, const std::vector<QRgb>& palette);
+
+// 8-bit text in a font's character set (Windows-1252 for the usual ones,
+// the Symbol encoding for the symbol set) as Unicode.
+QString decodeAnsiText(Bytes bytes, int charset);
+// Characters of the Symbol font given in its private-use range or as
+// Latin-1, mapped to the Unicode characters they show.
+QString mapSymbolText(const QString& text);
+
+// A decoded device-independent bitmap and whether its rows were stored
+// bottom-up (source rectangles in records count from the bottom then).
+struct DibImage {
+    QImage image;
+    bool bottomUp = true;
+};
+
+// DIB with colour table `usage` 0 (RGB) or 1 (indices into `palette`).
+// Nothing when the bitmap is damaged or larger than the pixel cap.
+std::optional<DibImage> decodeDibParts(Bytes info, Bytes bits, std::uint32_t usage,
+                                       const std::vector<QRgb>& palette);
+std::optional<DibImage> decodePackedDibBytes(Bytes packed, std::uint32_t usage,
+                                             const std::vector<QRgb>& palette);
+
+enum class ArcKind { Arc, Pie, Chord };
+
+class Player {
+public:
+    Player(DeviceContext& dc, Canvas& canvas, const QTransform& deviceToTarget, Budget& budget);
+
+    DeviceContext& dc() { return dc_; }
+    Budget& budget() { return budget_; }
+    QTransform toTarget() const { return dc_.logicalToDevice() * deviceToTarget_; }
+    const QTransform& deviceToTarget() const { return deviceToTarget_; }
+
+    // Shapes in logical units, filled with the selected brush and outlined
+    // with the selected pen (or added to the open path).
+    void shape(const QPainterPath& logical, bool fill, bool stroke);
+    // A shape already in device units (paths are kept in device units).
+    void deviceShape(const QPainterPath& device, bool fill, bool stroke);
+    // Fills with a given brush, no outline.
+    void fillDevice(const QPainterPath& device, const BrushSpec& brush);
+
+    // Line drawing from the current position.
+    void moveTo(QPointF logical);
+    void lineTo(QPointF logical);
+    void polylineTo(const std::vector<QPointF>& logical);
+    void polyBezierTo(const std::vector<QPointF>& logical);
+    void arcTo(const QRectF& box, QPointF start, QPointF end);
+
+    QPainterPath arcPath(const QRectF& box, QPointF start, QPointF end, ArcKind kind) const;
+
+    // Paths.
+    void beginPath();
+    void endPath() { pathOpen_ = false; }
+    void abortPath();
+    void closeFigure();
+    bool pathOpen() const { return pathOpen_; }
+    // Stroke, fill or both with the finished path, then forget it.
+    void paintPath(bool fill, bool stroke);
+    void clipToPath(int mode);
+    void widenPath();
+
+    // Text at a logical reference point. `dx` holds logical advances per
+    // character (may be empty); `rect` is the opaque/clip rectangle of
+    // ETO_OPAQUE (2) and ETO_CLIPPED (4) in `options`.
+    void text(QPointF reference, const QString& text, const std::vector<double>& dx, std::uint32_t options,
+              const std::optional<QRectF>& rect);
+
+    // A bitmap into a logical rectangle with a ternary raster operation.
+    void bitmap(const DibImage& dib, QRectF source, QRectF dest, std::uint32_t rop);
+    // A raster operation without source bitmap (PatBlt and the like).
+    void patBlt(const QRectF& logical, std::uint32_t rop);
+
+private:
+    QPen makePen() const;
+    QBrush makeBrush(const BrushSpec& brush) const;
+    void syncState(QPainter::CompositionMode mode);
+    void syncClip();
+    QFont makeFont(double* emOut) const;
+    void paintTarget(QPainterPath target, const QPen& pen, const QBrush& brush, bool hatchBackground);
+
+    DeviceContext& dc_;
+    Canvas& canvas_;
+    QTransform deviceToTarget_;
+    Budget& budget_;
+
+    std::uint64_t syncedClip_ = ~std::uint64_t(0);
+    bool clipForced_ = false;
+    QPainter::CompositionMode syncedMode_ = QPainter::CompositionMode_SourceOver;
+
+    bool pathOpen_ = false;
+    bool figureOpen_ = false;
+    QPainterPath path_; // device units
+};
+
+} // namespace gb::metafile
