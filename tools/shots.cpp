@@ -106,7 +106,7 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
 void usage() {
     std::fprintf(stderr,
                  "usage: glimmerbox-shots <main|image|music|sound|video|cd|about|fullview-high|"
-                 "fullview-low|fullscreen> <out.png>\n");
+                 "fullview-low|fullscreen|formathelp|help> <out.png>\n");
 }
 
 } // namespace
@@ -142,6 +142,20 @@ int main(int argc, char* argv[]) {
     if (name.startsWith(QStringLiteral("full")))
         return fullViewShot(*form, name, driveC, out);
     QWidget* target = form.get();
+    if (name == QLatin1String("logo")) {
+        // The logo panel over the "Image" page, previewing the sample
+        // shutdown logo. In the program a picture is opened first, which
+        // enables the menu entry.
+        form->Text1->setText(QStringLiteral("C:\\PICTURES\\SUNRISE.BMP"));
+        form->LCM->setEnabled(true);
+        form->LCM->trigger();
+        QTest::qWait(50);
+        if (!target->grab().toImage().save(out, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     // The File Format Help window and the help viewer, opened from the Help
     // menu as a user does.
     if (name == QLatin1String("formathelp") || name == QLatin1String("help")) {

@@ -2,6 +2,9 @@
 // from DeviceType or the file's extension.
 #include "media/mci_control.h"
 
+#include "platform/devices/audio_output.h"
+#include "platform/devices/soundfont.h"
+
 #include <QEventLoop>
 #include <QPointer>
 #include <limits>
@@ -19,7 +22,17 @@ Status nothingOpen() { return Status::failure(QStringLiteral("Nothing is open.")
 
 } // namespace
 
-MciControl::MciControl(QWidget* parent) : QWidget(parent), Control(this) {}
+MciControl::MciControl(QWidget* parent) : QWidget(parent), Control(this) {
+    // Every device plays through GStreamer: start it while the user is
+    // still choosing a file.
+    AudioOutput::initialiseInBackground();
+}
+
+void MciControl::prepare(const QString& deviceType) {
+    AudioOutput::initialiseInBackground();
+    if (deviceType.compare(QLatin1String("sequencer"), Qt::CaseInsensitive) == 0)
+        GmSynth::prepareInBackground();
+}
 
 MciControl::~MciControl() {
     ++generation_;

@@ -27,6 +27,10 @@ public:
     explicit MciControl(QWidget* parent = nullptr);
     ~MciControl() override;
 
+    // Gets a device type ready in the background ("sequencer": loads the
+    // SoundFont), so that its first Open is quick.
+    static void prepare(const QString& deviceType);
+
     QString DeviceType() const { return deviceType_; }
     void setDeviceType(const QString& type) { deviceType_ = type; }
     QString FileName() const { return fileName_; }

@@ -5,6 +5,7 @@
 #include "browse/file_panes.h"
 #include "browse/full_view.h"
 #include "browse/resolution.h"
+#include "logo/logo_changer.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
 #include "shell/menus.h"
@@ -29,6 +30,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // CD player.
 
     // Logo changer.
+    owned.push_back(std::make_unique<LogoChanger>(form));
 
     // Menus and window commands.
     owned.push_back(std::make_unique<Menus>(form));

@@ -298,6 +298,32 @@ private slots:
         }
     }
 
+    // While the help window is open the main window's shortcuts do nothing:
+    // no second help window, no help viewer, no end of the program.
+    void mainMenuUnusableWhileHelpOpen() {
+        auto form = startWindow();
+        QVERIFY(form);
+        EndRecorder end(*form);
+        QTest::keyClick(form->File1, Qt::Key_H, Qt::ControlModifier);
+        QWidget* help = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Form11"))
+                help = w;
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(help, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(help, Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(help, Qt::Key_F1);
+        QCOMPARE(end.calls, 0);
+        QVERIFY(form->MMControl4->commandLog().isEmpty());
+        QVERIFY(!gb::HelpViewer::current());
+        int helpWindows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            helpWindows += w->objectName() == QLatin1String("Form11") ? 1 : 0;
+        QCOMPARE(helpWindows, 1);
+        QVERIFY(!form->isVisible());
+    }
+
     // A help window still open when the main window goes is destroyed with
     // it rather than left pointing at a window that no longer exists.
     void helpWindowGoesWithTheMainWindow() {

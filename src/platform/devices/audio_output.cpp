@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <future>
 
 namespace gb {
 namespace {
@@ -52,6 +53,12 @@ Status AudioOutput::initialise() {
 }
 
 void AudioOutput::setAutomaticSink(Sink sink) { g_forceFake = sink == Sink::Fake; }
+
+void AudioOutput::initialiseInBackground() {
+    // Kept until the process ends; its destructor waits for a start-up that
+    // is still running.
+    static std::future<void> started = std::async(std::launch::async, [] { initialise(); });
+}
 
 AudioOutput::AudioOutput(std::unique_ptr<AudioProducer> producer, Sink sink, QObject* parent)
     : QObject(parent), producer_(std::move(producer)), sinkChoice_(sink) {}

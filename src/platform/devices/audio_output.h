@@ -65,7 +65,12 @@ public:
     QString sinkName() const { return sinkName_; }
 
     // Makes sure GStreamer is initialised; false with a reason when not.
+    // The first call reads the plugin registry (a few hundred milliseconds
+    // on a fresh system).
     static Status initialise();
+    // Starts initialise() on a worker thread, so that the first file opens
+    // without that wait; a later initialise() waits for it to finish.
+    static void initialiseInBackground();
     // The sink that outputs made with Sink::Automatic use from now on: Fake
     // keeps tests and benchmarks silent and independent of a sound server.
     static void setAutomaticSink(Sink sink);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,7 @@ std::mutex g_mutex;
 std::optional<QStringList> g_candidatesOverride;
 std::vector<std::shared_ptr<GmSynth>> g_pool; // idle synthesizers
 constexpr size_t kPoolSize = 2;
+std::shared_future<void> g_warming; // a background load, while it runs
 
 thread_local QString t_lastFluidError;
 
@@ -58,6 +60,13 @@ QString missingSoundFontMessage() {
 }
 
 void setSoundFontCandidatesForTesting(std::optional<QStringList> files) {
+    std::shared_future<void> warming;
+    {
+        std::lock_guard lock(g_mutex);
+        warming = std::exchange(g_warming, {});
+    }
+    if (warming.valid())
+        warming.wait();
     std::lock_guard lock(g_mutex);
     g_candidatesOverride = std::move(files);
     g_pool.clear();
@@ -79,7 +88,32 @@ Expected<QString> findSoundFont() {
     return Expected<QString>::failure(missingSoundFontMessage());
 }
 
+void GmSynth::prepareInBackground() {
+    std::lock_guard lock(g_mutex);
+    if (!g_pool.empty() || g_warming.valid())
+        return;
+    g_warming = std::async(std::launch::async, [] {
+                    auto synth = takeNew();
+                    if (synth)
+                        giveBack(std::move(synth).value());
+                }).share();
+}
+
 Expected<std::shared_ptr<GmSynth>> GmSynth::take() {
+    std::shared_future<void> warming;
+    {
+        std::lock_guard lock(g_mutex);
+        warming = g_warming;
+    }
+    if (warming.valid()) {
+        warming.wait();
+        std::lock_guard lock(g_mutex);
+        g_warming = {};
+    }
+    return takeNew();
+}
+
+Expected<std::shared_ptr<GmSynth>> GmSynth::takeNew() {
     using Result = Expected<std::shared_ptr<GmSynth>>;
     const auto font = findSoundFont();
     if (!font)

@@ -38,6 +38,10 @@ public:
     static Expected<std::shared_ptr<GmSynth>> take();
     // Returns a synthesizer to the pool after its song closed.
     static void giveBack(std::shared_ptr<GmSynth> synth);
+    // Loads one synthesizer into the pool on a worker thread, so that the
+    // first song opens without waiting for the SoundFont. take() waits for
+    // a load in progress instead of starting a second one.
+    static void prepareInBackground();
 
     ~GmSynth();
     GmSynth(const GmSynth&) = delete;
@@ -49,6 +53,8 @@ public:
 
 private:
     GmSynth() = default;
+    // A synthesizer from the pool, or a newly loaded one.
+    static Expected<std::shared_ptr<GmSynth>> takeNew();
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     QString font_;
