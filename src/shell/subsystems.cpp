@@ -8,6 +8,7 @@
 #include "logo/logo_changer.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "media/video_player.h"
 #include "shell/menus.h"
 
 namespace gb {
@@ -26,6 +27,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
+    owned.push_back(std::make_unique<VideoPlayer>(form));
 
     // CD player.
 
