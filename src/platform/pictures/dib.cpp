@@ -1,6 +1,7 @@
 // The project's own DIB decoder: parses every BMP header variant with
 // bounds-checked plain structs and writes pixels straight into a 32-bit QImage.
 #include "platform/pictures/dib.h"
+#include "platform/pictures/dib_endian.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -27,63 +28,61 @@ using u64 = std::uint64_t;
 using i64 = std::int64_t;
 using Bytes = std::span<const u8>;
 
-#pragma pack(push, 1)
 // The 14-byte header in front of a DIB in a .bmp file.
 struct FileHeader {
-    quint16_le type;
-    quint32_le size;
-    quint16_le reserved1;
-    quint16_le reserved2;
-    quint32_le offBits;
+    le::U16 type;
+    le::U32 size;
+    le::U16 reserved1;
+    le::U16 reserved2;
+    le::U32 offBits;
 };
 
 // The header of an OS/2 bitmap array element, in front of each bitmap's file header.
 struct ArrayHeader {
-    quint16_le type;
-    quint32_le size;
-    quint32_le offNext;
-    quint16_le displayWidth;
-    quint16_le displayHeight;
+    le::U16 type;
+    le::U32 size;
+    le::U32 offNext;
+    le::U16 displayWidth;
+    le::U16 displayHeight;
 };
 
 // OS/2 1.x header: 16-bit sizes, palette entries of three bytes.
 struct CoreHeader {
-    quint32_le size;
-    quint16_le width;
-    quint16_le height;
-    quint16_le planes;
-    quint16_le bitCount;
+    le::U32 size;
+    le::U16 width;
+    le::U16 height;
+    le::U16 planes;
+    le::U16 bitCount;
 };
 
 // The Windows info header in its longest (V5) form; shorter headers (40, 52,
 // 56, 108 bytes, and OS/2 2.x headers of 16 to 64 bytes) fill a prefix.
 struct InfoHeader {
-    quint32_le size;
-    qint32_le width;
-    qint32_le height;
-    quint16_le planes;
-    quint16_le bitCount;
-    quint32_le compression;
-    quint32_le sizeImage;
-    qint32_le xPelsPerMeter;
-    qint32_le yPelsPerMeter;
-    quint32_le clrUsed;
-    quint32_le clrImportant;
-    quint32_le redMask;
-    quint32_le greenMask;
-    quint32_le blueMask;
-    quint32_le alphaMask;
-    quint32_le csType;
+    le::U32 size;
+    le::I32 width;
+    le::I32 height;
+    le::U16 planes;
+    le::U16 bitCount;
+    le::U32 compression;
+    le::U32 sizeImage;
+    le::I32 xPelsPerMeter;
+    le::I32 yPelsPerMeter;
+    le::U32 clrUsed;
+    le::U32 clrImportant;
+    le::U32 redMask;
+    le::U32 greenMask;
+    le::U32 blueMask;
+    le::U32 alphaMask;
+    le::U32 csType;
     quint8 endpoints[36];
-    quint32_le gammaRed;
-    quint32_le gammaGreen;
-    quint32_le gammaBlue;
-    quint32_le intent;
-    quint32_le profileData;
-    quint32_le profileSize;
-    quint32_le reserved;
+    le::U32 gammaRed;
+    le::U32 gammaGreen;
+    le::U32 gammaBlue;
+    le::U32 intent;
+    le::U32 profileData;
+    le::U32 profileSize;
+    le::U32 reserved;
 };
-#pragma pack(pop)
 
 static_assert(sizeof(FileHeader) == 14);
 static_assert(sizeof(ArrayHeader) == 14);

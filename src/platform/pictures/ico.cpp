@@ -3,6 +3,7 @@
 #include "platform/pictures/ico.h"
 
 #include "platform/pictures/dib.h"
+#include "platform/pictures/dib_endian.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -20,11 +21,10 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 using Bytes = std::span<const u8>;
 
-#pragma pack(push, 1)
 struct IconDir {
-    quint16_le reserved;
-    quint16_le type; // 1 icon, 2 cursor
-    quint16_le count;
+    le::U16 reserved;
+    le::U16 type; // 1 icon, 2 cursor
+    le::U16 count;
 };
 
 struct IconDirEntry {
@@ -32,12 +32,11 @@ struct IconDirEntry {
     quint8 height; // 0 means 256
     quint8 colorCount;
     quint8 reserved;
-    quint16_le planes;   // cursors: hot spot x
-    quint16_le bitCount; // cursors: hot spot y
-    quint32_le bytesInRes;
-    quint32_le imageOffset;
+    le::U16 planes;   // cursors: hot spot x
+    le::U16 bitCount; // cursors: hot spot y
+    le::U32 bytesInRes;
+    le::U32 imageOffset;
 };
-#pragma pack(pop)
 
 static_assert(sizeof(IconDir) == 6);
 static_assert(sizeof(IconDirEntry) == 16);
@@ -167,6 +166,10 @@ Expected<IconImage> decodeIcon(std::span<const std::uint8_t> file) {
             return areaA > areaB;
         return a.bitCount > b.bitCount;
     });
+    // A damaged directory may list thousands of entries: try the best few.
+    constexpr std::size_t kMaxTries = 8;
+    if (order.size() > kMaxTries)
+        order.resize(kMaxTries);
     QString firstReason;
     for (const IconEntry& e : order) {
         Expected<IconImage> img = decodeIconEntry(file, e);
