@@ -6,6 +6,7 @@
 #include "browse/full_view.h"
 #include "browse/resolution.h"
 #include "logo/logo_changer.h"
+#include "media/cd_player.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
 #include "shell/menus.h"
@@ -28,6 +29,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     // Video player.
 
     // CD player.
+    owned.push_back(std::make_unique<CdPlayer>(form));
 
     // Logo changer.
     owned.push_back(std::make_unique<LogoChanger>(form));
