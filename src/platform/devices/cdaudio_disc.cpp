@@ -3,6 +3,7 @@
 // ends well, so such a disc is refused before anything is read.
 #include "platform/devices/cdaudio_disc.h"
 
+#include "platform/devices/audio_output.h"
 #include "platform/drives.h"
 
 #include <cdio/cdio.h>
@@ -10,8 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace gb {
 namespace {
@@ -73,7 +76,7 @@ Expected<OpenDisc> openImage(DiscSource source) {
             return Expected<OpenDisc>::failure(
                 QStringLiteral("The data file of the CD image is missing: \"%1\" must lie beside \"%2\".")
                     .arg(data.fileName(), image.fileName()));
-        if (data.size() % kSectorBytes != 0)
+        if (data.size() == 0 || data.size() % kSectorBytes != 0)
             return Expected<OpenDisc>::failure(
                 QStringLiteral("The CD image \"%1\" is damaged or cut short: its data file does not hold whole "
                                "sectors of 2352 bytes.")
@@ -99,6 +102,71 @@ Expected<OpenDisc> openDevice(DiscSource source) {
             QStringLiteral("The CD drive \"%1\" cannot be opened.").arg(source.path));
     return readTable(std::move(source), cdio);
 }
+
+constexpr int kSampleRate = 44100;
+constexpr qint64 kFramesPerSector = 588; // 2352 bytes of 16-bit stereo
+constexpr int kSectorsPerRead = 16;
+
+// The disc's audio from the first audio track to the end of the last one,
+// as float frames; sectors of data tracks in between, and sectors the drive
+// cannot read, play as silence, so reading always moves on.
+class CdProducer final : public AudioProducer {
+public:
+    CdProducer(CdIo_t* cdio, const DiscTable& table) : cdio_(cdio), table_(table) {}
+    int sampleRate() const override { return kSampleRate; }
+    int channels() const override { return 2; }
+
+    qint64 render(float* out, qint64 frames) override {
+        const qint64 total = table_.audioFrames();
+        frames = std::min(frames, total - frame_);
+        if (frames <= 0)
+            return 0;
+        qint64 written = 0;
+        while (written < frames) {
+            const qint64 at = frame_ + written;
+            const qint64 sector = at / kFramesPerSector;
+            const qint64 offset = at % kFramesPerSector;
+            const qint64 sectors = std::min<qint64>(
+                {kSectorsPerRead, (offset + frames - written + kFramesPerSector - 1) / kFramesPerSector,
+                 table_.audioSectors() - sector});
+            readSectors(sector, int(sectors));
+            const qint64 take = std::min(frames - written, sectors * kFramesPerSector - offset);
+            const auto* samples = reinterpret_cast<const uchar*>(buffer_.data()) + offset * 4;
+            for (qint64 i = 0; i < take * 2; ++i)
+                out[written * 2 + i] = float(qFromLittleEndian<qint16>(samples + i * 2)) / 32768.0f;
+            written += take;
+        }
+        frame_ += written;
+        return written;
+    }
+
+    bool seekToFrame(qint64 frame) override {
+        frame_ = std::clamp<qint64>(frame, 0, table_.audioFrames());
+        return true;
+    }
+
+private:
+    // Fills buffer_ with `count` sectors from the audio range's `sector`.
+    void readSectors(qint64 sector, int count) {
+        buffer_.assign(size_t(count) * CDIO_CD_FRAMESIZE_RAW, 0);
+        const lsn_t lsn = lsn_t(table_.firstAudioLsn() + sector);
+        if (!table_.isAudioSector(lsn) || !table_.isAudioSector(lsn + count - 1) ||
+            cdio_read_audio_sectors(cdio_, buffer_.data(), lsn, unsigned(count)) != DRIVER_OP_SUCCESS) {
+            // Mixed sectors or a read error: sector by sector, silence where
+            // it fails.
+            for (int i = 0; i < count; ++i) {
+                char* at = buffer_.data() + size_t(i) * CDIO_CD_FRAMESIZE_RAW;
+                if (!table_.isAudioSector(lsn + i) || cdio_read_audio_sectors(cdio_, at, lsn + i, 1) != DRIVER_OP_SUCCESS)
+                    std::fill(at, at + CDIO_CD_FRAMESIZE_RAW, 0);
+            }
+        }
+    }
+
+    CdIo_t* cdio_;
+    DiscTable table_;
+    qint64 frame_ = 0;
+    std::vector<char> buffer_;
+};
 
 } // namespace
 
@@ -204,6 +272,10 @@ Expected<OpenDisc> openDisc() {
 Expected<OpenDisc> reopenDisc(const DiscSource& source) {
     installQuietLog();
     return source.isDrive ? openDevice(source) : openImage(source);
+}
+
+std::unique_ptr<AudioProducer> createCdProducer(CdIo_t* cdio, const DiscTable& table) {
+    return std::make_unique<CdProducer>(cdio, table);
 }
 
 Status ejectDrive(const DiscSource& source) {

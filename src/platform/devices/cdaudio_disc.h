@@ -5,11 +5,14 @@
 #include "platform/status.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 typedef struct _CdIo CdIo_t;
 
 namespace gb {
+
+class AudioProducer;
 
 // The track table of a disc, measured from the start of its first audio
 // track: positions in milliseconds and in 44.1 kHz stereo frames.
@@ -74,6 +77,11 @@ struct OpenDisc {
 Expected<OpenDisc> openDisc();
 // Opens the same source again (a drive after a disc was put in).
 Expected<OpenDisc> reopenDisc(const DiscSource& source);
+// The disc's audio from the start of its first audio track to the end of
+// its last one, as 44.1 kHz stereo frames. Sectors of data tracks in
+// between, and sectors the drive cannot read, play as silence. `cdio` must
+// outlive the producer.
+std::unique_ptr<AudioProducer> createCdProducer(CdIo_t* cdio, const DiscTable& table);
 // Opens the tray of a drive.
 Status ejectDrive(const DiscSource& source);
 
