@@ -22,6 +22,11 @@ void applyClassicLook(QApplication& app) {
     pal.setColor(QPalette::Text, Qt::black);
     pal.setColor(QPalette::Highlight, QColor(0, 0, 128));
     pal.setColor(QPalette::HighlightedText, Qt::white);
+    // Disabled controls and menu entries show grey text, so that an
+    // unavailable command (Logo Change Menu at start) looks unavailable.
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
     app.setPalette(pal);
     app.setFont(windowFont());
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/glimmerbox.png")));

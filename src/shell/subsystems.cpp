@@ -9,6 +9,7 @@
 #include "media/cd_player.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
+#include "media/video_player.h"
 #include "shell/menus.h"
 
 namespace gb {
@@ -27,6 +28,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<SoundPlayer>(form));
 
     // Video player.
+    owned.push_back(std::make_unique<VideoPlayer>(form));
 
     // CD player.
     owned.push_back(std::make_unique<CdPlayer>(form));

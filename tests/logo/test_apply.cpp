@@ -2,6 +2,7 @@
 // views, the preview of the installed logos and applying a new logo.
 #include "logo/logo_fixture.h"
 
+#include <QListWidget>
 #include <QTest>
 
 using logotest::bmp;
@@ -185,6 +186,60 @@ private slots:
         QCOMPARE(f.Frame20->geometry(), frame20);
     }
 
+    // Opened from a picture shown in either full-size view: the view over the
+    // pages makes way and comes back with its picture, the view beside the
+    // tab control stays in sight, and the shown picture is what gets applied.
+    void openedFromTheFullSizeView_data() {
+        QTest::addColumn<bool>("lowResolution");
+        QTest::newRow("high resolution") << false;
+        QTest::newRow("low resolution") << true;
+    }
+    void openedFromTheFullSizeView() {
+        QFETCH(bool, lowResolution);
+        LogoWindow w;
+        installLogos(w);
+        const QByteArray picture = bmp(kYellow, QSize(320, 400));
+        w.write(QStringLiteral("PICS/NEW.BMP"), picture);
+        gb::Form1& f = *w.form;
+        if (lowResolution)
+            w.click(f.Option2);
+        f.File1->setPath(QStringLiteral("C:\\PICS"));
+        const QList<QListWidgetItem*> items =
+            f.File1->findItems(QStringLiteral("NEW.BMP"), Qt::MatchFixedString);
+        QCOMPARE(items.size(), 1);
+        f.File1->setListIndex(f.File1->row(items.first()));
+        QTest::keyClick(f.File1, Qt::Key_Return);
+        QVERIFY(f.LCM->isEnabled());
+        QCOMPARE(f.Text1->Text(), QStringLiteral("C:\\PICS\\NEW.BMP"));
+        QWidget* view = lowResolution ? static_cast<QWidget*>(f.Frame17) : f.Frame20;
+        QVERIFY(seen(view));
+
+        QTest::keyClick(&f, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(seen(f.SSPanel10));
+        QCOMPARE(w.previewColour(), kGreen);
+        QCOMPARE(seen(view), !lowResolution);
+
+        w.click(f.Option3);
+        w.click(f.SSCommand12);
+        QCOMPARE(w.prefix.readC(kTurnOff), picture);
+        QCOMPARE(w.dialogs.shown.last().title, QStringLiteral("Success"));
+
+        if (!lowResolution) {
+            // Closing the view leaves the panel open; only the menu entry
+            // becomes unavailable.
+            w.click(f.SSCommand8);
+            QVERIFY(!f.LCM->isEnabled());
+            QCOMPARE(f.SSPanel10->Top(), 300);
+            QVERIFY(seen(f.SSPanel10));
+            return;
+        }
+        w.click(f.SSCommand11);
+        QVERIFY(!seen(f.SSPanel10));
+        QVERIFY(seen(f.Frame17));
+        QCOMPARE(f.Frame17->Top(), 60);
+        QVERIFY(f.Image1->Picture());
+    }
+
     // Opening previews the shutdown logo whatever option is selected, and
     // leaves the selection as it was.
     void openingPreviewsTheShutdownLogo() {
@@ -290,7 +345,8 @@ private slots:
             "The turn-off logo has been changed and if the image has proper format it will show "
             "on next shut-down.");
         const QByteArray logo = bmp(kYellow, QSize(320, 400));
-        const QByteArray odd("\x00\x01 not a bitmap, not 320 x 400 \xff\r\n", 36);
+        static const char kOdd[] = "\x00\x01 not a bitmap, not 320 x 400 \xff\r\n";
+        const QByteArray odd(kOdd, sizeof kOdd - 1);
         QTest::newRow("turn-off") << "C:\\WINDOWS\\" << "Option3" << kTurnOff << true << logo
                                   << turnOff;
         QTest::newRow("shutdown") << "C:\\WINDOWS\\" << "Option4" << kShutdown << true << logo

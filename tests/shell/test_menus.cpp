@@ -4,6 +4,7 @@
 #include "formathelp/topics.h"
 #include "media/mci_control.h"
 #include "platform/help_viewer.h"
+#include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
@@ -131,6 +132,34 @@ private slots:
         QVERIFY(!entry->isCheckable());
         QVERIFY(entry->isVisible());
         QCOMPARE(order.size(), 3);
+    }
+
+    // A disabled entry is drawn in grey, unlike an enabled one, in the
+    // program's classic look.
+    void disabledEntryLooksDisabled() {
+        const QPalette before = QApplication::palette();
+        gb::applyClassicLook(*qApp);
+        auto form = startWindow();
+        QVERIFY(form);
+        const QImage menu = [&] {
+            form->File->popup(QPoint(0, 0));
+            QTest::qWait(20);
+            const QImage shot = form->File->grab().toImage();
+            form->File->hide();
+            return shot;
+        }();
+        const QRect lcm = form->File->actionGeometry(form->LCM);
+        const QRect quit = form->File->actionGeometry(form->quit);
+        auto darkest = [&](const QRect& r) {
+            int best = 255;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    best = std::min(best, qGray(menu.pixel(x, y)));
+            return best;
+        };
+        QCOMPARE(darkest(quit), 0); // black text
+        QVERIFY2(darkest(lcm) >= 100, qPrintable(QString::number(darkest(lcm))));
+        QApplication::setPalette(before);
     }
 
     // Ctrl+L before any picture was opened in a full-size view does nothing:
