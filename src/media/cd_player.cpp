@@ -14,9 +14,11 @@ CdPlayer::CdPlayer(Form1& form) : form_(form) {
     form_.Label14->setCaption(QString());
     connect(form_.SSCommand9, &CommandButton::Click, this, &CdPlayer::SSCommand9_Click);
     connect(form_.MMControl4, &MciControl::PrevClick, this, &CdPlayer::MMControl4_PrevClick);
-    connect(form_.MMControl4, &MciControl::PrevCompleted, this, &CdPlayer::MMControl4_PrevCompleted);
+    connect(form_.MMControl4, &MciControl::PrevCompleted, this,
+            &CdPlayer::MMControl4_PrevCompleted);
     connect(form_.MMControl4, &MciControl::NextClick, this, &CdPlayer::MMControl4_NextClick);
-    connect(form_.MMControl4, &MciControl::EjectCompleted, this, &CdPlayer::MMControl4_EjectCompleted);
+    connect(form_.MMControl4, &MciControl::EjectCompleted, this,
+            &CdPlayer::MMControl4_EjectCompleted);
 }
 
 void CdPlayer::SSCommand9_Click() {
@@ -31,15 +33,21 @@ void CdPlayer::SSCommand9_Click() {
     form_.Label14->setCaption(QString::number(track));
 }
 
-void CdPlayer::MMControl4_PrevClick(int&) { form_.MMControl4->setCommand(QStringLiteral("stop")); }
+void CdPlayer::MMControl4_PrevClick(int&) {
+    form_.MMControl4->setCommand(QStringLiteral("stop"));
+}
 
 void CdPlayer::MMControl4_PrevCompleted(qint32) {
     form_.Label14->setCaption(QString::number(form_.MMControl4->Track()));
     form_.MMControl4->setCommand(QStringLiteral("play"));
 }
 
-void CdPlayer::MMControl4_NextClick(int&) { form_.MMControl4->setCommand(QStringLiteral("stop")); }
+void CdPlayer::MMControl4_NextClick(int&) {
+    form_.MMControl4->setCommand(QStringLiteral("stop"));
+}
 
-void CdPlayer::MMControl4_EjectCompleted(qint32) { form_.MMControl4->setCommand(QStringLiteral("play")); }
+void CdPlayer::MMControl4_EjectCompleted(qint32) {
+    form_.MMControl4->setCommand(QStringLiteral("play"));
+}
 
 } // namespace gb

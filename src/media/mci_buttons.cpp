@@ -10,11 +10,11 @@
 namespace gb {
 namespace {
 
-constexpr const char* kNames[MciButtons::kCount] = {"Previous", "Next", "Play", "Pause", "Back",
+constexpr const char* kNames[MciButtons::kCount] = {"Previous", "Next", "Play",   "Pause", "Back",
                                                     "Step",     "Stop", "Record", "Eject"};
-constexpr const char* kObjectNames[MciButtons::kCount] = {"PrevButton", "NextButton", "PlayButton",
-                                                          "PauseButton", "BackButton", "StepButton",
-                                                          "StopButton", "RecordButton", "EjectButton"};
+constexpr const char* kObjectNames[MciButtons::kCount] = {
+    "PrevButton", "NextButton", "PlayButton",   "PauseButton", "BackButton",
+    "StepButton", "StopButton", "RecordButton", "EjectButton"};
 
 // A triangle pointing right (dir 1) or left (dir -1) in the box x..x+w.
 void triangle(QPainter& p, qreal x, qreal y, qreal w, qreal h, int dir) {
@@ -53,7 +53,9 @@ QIcon glyph(MciControl::Button which, const QColor& colour) {
         triangle(p, 7.5, 2, 5, 8, 1);
         p.drawRect(QRectF(12.5, 2, 1.5, 8));
         break;
-    case B::Play: triangle(p, 5, 1.5, 7, 9, 1); break;
+    case B::Play:
+        triangle(p, 5, 1.5, 7, 9, 1);
+        break;
     case B::Pause:
         p.drawRect(QRectF(4.5, 2, 2.5, 8));
         p.drawRect(QRectF(9, 2, 2.5, 8));
@@ -66,7 +68,9 @@ QIcon glyph(MciControl::Button which, const QColor& colour) {
         p.drawRect(QRectF(4, 2, 1.5, 8));
         triangle(p, 6, 2, 6, 8, 1);
         break;
-    case B::Stop: p.drawRect(QRectF(4.5, 2, 7, 7.5)); break;
+    case B::Stop:
+        p.drawRect(QRectF(4.5, 2, 7, 7.5));
+        break;
     case B::Record:
         p.setBrush(QColor(192, 0, 0));
         p.drawEllipse(QRectF(4.5, 2, 7, 7));
@@ -122,12 +126,15 @@ bool MciButtons::enabledFor(Button which, MediaDevice::Mode mode) {
     if (which == B::Record)
         return false; // no device here records
     switch (mode) {
-    case MediaDevice::Mode::Playing: return which != B::Play;
+    case MediaDevice::Mode::Playing:
+        return which != B::Play;
     case MediaDevice::Mode::Stopped:
-    case MediaDevice::Mode::Paused: return which != B::Stop && which != B::Pause;
+    case MediaDevice::Mode::Paused:
+        return which != B::Stop && which != B::Pause;
     case MediaDevice::Mode::NotOpen:
     case MediaDevice::Mode::NotReady: // no disc in the drive
-    case MediaDevice::Mode::Open: return false;
+    case MediaDevice::Mode::Open:
+        return false;
     }
     return false;
 }

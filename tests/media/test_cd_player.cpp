@@ -72,7 +72,9 @@ private:
     ScriptedDialogs dialogs_;
 };
 
-void TestCdPlayer::initTestCase() { gb::AudioOutput::setAutomaticSink(gb::AudioOutput::Sink::Fake); }
+void TestCdPlayer::initTestCase() {
+    gb::AudioOutput::setAutomaticSink(gb::AudioOutput::Sink::Fake);
+}
 
 void TestCdPlayer::init() {
     prefix_ = std::make_unique<TempPrefix>();
@@ -98,9 +100,13 @@ void TestCdPlayer::click(Button which) {
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-void TestCdPlayer::clickStart() { QTest::mouseClick(form_->SSCommand9, Qt::LeftButton); }
+void TestCdPlayer::clickStart() {
+    QTest::mouseClick(form_->SSCommand9, Qt::LeftButton);
+}
 
-QStringList TestCdPlayer::commandsSince(int from) const { return form_->MMControl4->commandLog().mid(from); }
+QStringList TestCdPlayer::commandsSince(int from) const {
+    return form_->MMControl4->commandLog().mid(from);
+}
 
 void TestCdPlayer::startUpState() {
     QCOMPARE(form_->Label14->Caption(), QString());
@@ -109,7 +115,8 @@ void TestCdPlayer::startUpState() {
     QCOMPARE(form_->SSCommand9->accessibleName(), QStringLiteral("Start CD"));
     gb::MciButtons* row = form_->MMControl4->buttons();
     QVERIFY(row->isVisible());
-    const QStringList names = {"Previous", "Next", "Play", "Pause", "Back", "Step", "Stop", "Record", "Eject"};
+    const QStringList names = {"Previous", "Next", "Play",   "Pause", "Back",
+                               "Step",     "Stop", "Record", "Eject"};
     for (int i = 0; i < gb::MciButtons::kCount; ++i) {
         QToolButton* b = row->button(Button(i));
         QCOMPARE(b->accessibleName(), names[i]);
@@ -130,8 +137,8 @@ void TestCdPlayer::startPlaysTrackOne() {
     QCOMPARE(form_->MMControl4->Length(), 9000);
     QTRY_VERIFY_WITH_TIMEOUT(form_->MMControl4->Position() > 100, 5000);
     gb::MciButtons* row = form_->MMControl4->buttons();
-    for (Button b : {Button::Prev, Button::Next, Button::Pause, Button::Back, Button::Step, Button::Stop,
-                     Button::Eject})
+    for (Button b : {Button::Prev, Button::Next, Button::Pause, Button::Back, Button::Step,
+                     Button::Stop, Button::Eject})
         QVERIFY(row->button(b)->isEnabled());
     QVERIFY(!row->button(Button::Play)->isEnabled());
     QVERIFY(!row->button(Button::Record)->isEnabled());
@@ -174,7 +181,8 @@ void TestCdPlayer::prevWhilePlaying() {
     // What the player sees at each event: the disc stopped before the move.
     int modeAtClick = 0, positionAtCompleted = -1;
     connect(&mci, &MciControl::PrevClick, this, [&](int&) { modeAtClick = mci.Mode(); });
-    connect(&mci, &MciControl::PrevCompleted, this, [&](qint32) { positionAtCompleted = mci.Position(); });
+    connect(&mci, &MciControl::PrevCompleted, this,
+            [&](qint32) { positionAtCompleted = mci.Position(); });
     const int before = mci.commandLog().size();
     click(Button::Prev);
     QCOMPARE(commandsSince(before), QStringList({"stop", "Prev", "play"}));

@@ -64,7 +64,9 @@ private:
     CdImage image_;
 };
 
-void TestCdAudio::initTestCase() { gb::AudioOutput::setAutomaticSink(gb::AudioOutput::Sink::Fake); }
+void TestCdAudio::initTestCase() {
+    gb::AudioOutput::setAutomaticSink(gb::AudioOutput::Sink::Fake);
+}
 
 void TestCdAudio::init() {
     prefix_ = std::make_unique<TempPrefix>();
@@ -73,7 +75,9 @@ void TestCdAudio::init() {
     prefix_->link(QStringLiteral("d::"), image_.cue);
 }
 
-void TestCdAudio::cleanup() { prefix_.reset(); }
+void TestCdAudio::cleanup() {
+    prefix_.reset();
+}
 
 std::unique_ptr<MediaDevice> TestCdAudio::openDevice() {
     auto device = gb::createCdAudioDevice();
@@ -136,7 +140,8 @@ void TestCdAudio::trackStartsHoldTheirAudio() {
             got += n;
         }
         const double tone = gbtest::measureTone(frames.data(), got);
-        QVERIFY2(std::abs(tone - gbtest::cdTrackTone(track)) < 30, qPrintable(QString::number(tone)));
+        QVERIFY2(std::abs(tone - gbtest::cdTrackTone(track)) < 30,
+                 qPrintable(QString::number(tone)));
     }
     cdio_destroy(disc->cdio);
 }
@@ -226,15 +231,24 @@ void TestCdAudio::ejectRemovesDisc() {
 void TestCdAudio::badImagesRefused_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("bin missing") << "remove bin" << "missing";
-    QTest::newRow("bin named after the FILE line only") << "rename bin" << "must lie beside";
-    QTest::newRow("bin cut inside track 2") << "cut 4000" << "cut short";
-    QTest::newRow("bin cut inside a sector") << "cut 8000.5" << "cut short";
-    QTest::newRow("bin empty") << "cut 0" << "cut short";
-    QTest::newRow("sheet without tracks") << "sheet garbage" << "CD image";
-    QTest::newRow("link to nothing") << "dangling link" << "does not exist";
-    QTest::newRow("link to a folder") << "folder link" << "folder";
-    QTest::newRow("link to another file") << "text link" << "neither a CD drive nor a CD image";
+    QTest::newRow("bin missing") << "remove bin"
+                                 << "missing";
+    QTest::newRow("bin named after the FILE line only") << "rename bin"
+                                                        << "must lie beside";
+    QTest::newRow("bin cut inside track 2") << "cut 4000"
+                                            << "cut short";
+    QTest::newRow("bin cut inside a sector") << "cut 8000.5"
+                                             << "cut short";
+    QTest::newRow("bin empty") << "cut 0"
+                               << "cut short";
+    QTest::newRow("sheet without tracks") << "sheet garbage"
+                                          << "CD image";
+    QTest::newRow("link to nothing") << "dangling link"
+                                     << "does not exist";
+    QTest::newRow("link to a folder") << "folder link"
+                                      << "folder";
+    QTest::newRow("link to another file") << "text link"
+                                          << "neither a CD drive nor a CD image";
 }
 
 void TestCdAudio::badImagesRefused() {
@@ -251,7 +265,8 @@ void TestCdAudio::badImagesRefused() {
         QVERIFY(cue.open(QIODevice::WriteOnly | QIODevice::Truncate));
         cue.write(sheet);
         cue.close();
-        QVERIFY(QFile::rename(bin, QString::fromStdString((image_.bin.parent_path() / "music.bin").string())));
+        QVERIFY(QFile::rename(
+            bin, QString::fromStdString((image_.bin.parent_path() / "music.bin").string())));
     } else if (damage.startsWith(QLatin1String("cut "))) {
         const double ms = damage.mid(4).toDouble();
         const qint64 bytes = qint64(ms * 75 / 1000 * 2352);
@@ -300,18 +315,19 @@ void TestCdAudio::tableChecks_data() {
     QTest::addColumn<bool>("fits");
     QTest::addColumn<int>("firstAudio");
     QTest::addColumn<qint64>("lengthMs");
-    QTest::newRow("three audio tracks") << Tracks{{1, 0, true}, {2, 225, true}, {3, 450, true}} << qint64(675)
-                                        << true << 1 << qint64(9000);
-    QTest::newRow("track past the data") << Tracks{{1, 0, true}, {2, 225, true}, {3, 450, true}} << qint64(300)
-                                         << false << 1 << qint64(0);
-    QTest::newRow("tracks out of order") << Tracks{{1, 0, true}, {2, 450, true}, {3, 225, true}} << qint64(675)
-                                         << false << 1 << qint64(0);
-    QTest::newRow("negative start") << Tracks{{1, -10, true}} << qint64(675) << false << 1 << qint64(0);
+    QTest::newRow("three audio tracks") << Tracks{{1, 0, true}, {2, 225, true}, {3, 450, true}}
+                                        << qint64(675) << true << 1 << qint64(9000);
+    QTest::newRow("track past the data") << Tracks{{1, 0, true}, {2, 225, true}, {3, 450, true}}
+                                         << qint64(300) << false << 1 << qint64(0);
+    QTest::newRow("tracks out of order") << Tracks{{1, 0, true}, {2, 450, true}, {3, 225, true}}
+                                         << qint64(675) << false << 1 << qint64(0);
+    QTest::newRow("negative start")
+        << Tracks{{1, -10, true}} << qint64(675) << false << 1 << qint64(0);
     QTest::newRow("no tracks") << Tracks{} << qint64(0) << false << 0 << qint64(0);
-    QTest::newRow("data track first") << Tracks{{1, 0, false}, {2, 300, true}, {3, 450, true}} << qint64(600)
-                                      << true << 2 << qint64(4000);
-    QTest::newRow("data track last") << Tracks{{1, 0, true}, {2, 150, true}, {3, 300, false}} << qint64(600)
-                                     << true << 1 << qint64(4000);
+    QTest::newRow("data track first") << Tracks{{1, 0, false}, {2, 300, true}, {3, 450, true}}
+                                      << qint64(600) << true << 2 << qint64(4000);
+    QTest::newRow("data track last") << Tracks{{1, 0, true}, {2, 150, true}, {3, 300, false}}
+                                     << qint64(600) << true << 1 << qint64(4000);
     QTest::newRow("data only") << Tracks{{1, 0, false}} << qint64(600) << true << 0 << qint64(0);
 }
 

@@ -8,9 +8,12 @@
 
 namespace gbtest {
 
-double cdTrackTone(int track) { return 300.0 * track; }
+double cdTrackTone(int track) {
+    return 300.0 * track;
+}
 
-CdImage writeCdImage(const std::filesystem::path& folder, const QString& name, const QList<int>& trackSeconds) {
+CdImage writeCdImage(const std::filesystem::path& folder, const QString& name,
+                     const QList<int>& trackSeconds) {
     CdImage image;
     image.cue = folder / (name + QStringLiteral(".cue")).toStdString();
     image.bin = folder / (name + QStringLiteral(".bin")).toStdString();

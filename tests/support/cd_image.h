@@ -20,7 +20,8 @@ double cdTrackTone(int track);
 
 // Writes "<name>.cue" and "<name>.bin" into `folder`: one track per entry of
 // `trackSeconds`, each its own tone.
-CdImage writeCdImage(const std::filesystem::path& folder, const QString& name, const QList<int>& trackSeconds);
+CdImage writeCdImage(const std::filesystem::path& folder, const QString& name,
+                     const QList<int>& trackSeconds);
 
 // The frequency of a stretch of interleaved stereo float frames, from the
 // left channel's rising zero crossings.

@@ -166,6 +166,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<MediaDevice> createCdAudioDevice() { return std::make_unique<CdAudioDevice>(); }
+std::unique_ptr<MediaDevice> createCdAudioDevice() {
+    return std::make_unique<CdAudioDevice>();
+}
 
 } // namespace gb

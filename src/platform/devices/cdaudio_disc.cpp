@@ -33,7 +33,8 @@ void installQuietLog() {
 }
 
 QString where(const DiscSource& source) {
-    return source.driveName.isEmpty() ? QStringLiteral("the CD drive") : QStringLiteral("drive ") + source.driveName;
+    return source.driveName.isEmpty() ? QStringLiteral("the CD drive")
+                                      : QStringLiteral("drive ") + source.driveName;
 }
 
 // The table as libcdio reads it, checked.
@@ -45,19 +46,23 @@ Expected<OpenDisc> readTable(DiscSource source, CdIo_t* cdio) {
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t count = cdio_get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
-        return fail(source.isDrive ? QStringLiteral("There is no disc in %1.").arg(where(source))
-                                   : QStringLiteral("The CD image \"%1\" has no tracks.").arg(source.path));
+        return fail(source.isDrive
+                        ? QStringLiteral("There is no disc in %1.").arg(where(source))
+                        : QStringLiteral("The CD image \"%1\" has no tracks.").arg(source.path));
     std::vector<DiscTable::Track> tracks;
     for (int t = first; t < first + count; ++t) {
         const lsn_t lsn = cdio_get_track_lsn(cdio, track_t(t));
-        tracks.push_back({t, qint64(lsn), cdio_get_track_format(cdio, track_t(t)) == TRACK_FORMAT_AUDIO});
+        tracks.push_back(
+            {t, qint64(lsn), cdio_get_track_format(cdio, track_t(t)) == TRACK_FORMAT_AUDIO});
     }
     const lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     DiscTable table(std::move(tracks), qint64(leadout));
     if (QString problem = table.check(); !problem.isEmpty())
         return fail(source.isDrive
-                        ? QStringLiteral("The track table of the disc in %1 is damaged: %2").arg(where(source), problem)
-                        : QStringLiteral("The CD image \"%1\" is damaged or cut short: %2").arg(source.path, problem));
+                        ? QStringLiteral("The track table of the disc in %1 is damaged: %2")
+                              .arg(where(source), problem)
+                        : QStringLiteral("The CD image \"%1\" is damaged or cut short: %2")
+                              .arg(source.path, problem));
     if (table.firstAudioTrack() == 0)
         return fail(QStringLiteral("The disc in %1 is not an audio CD.").arg(where(source)));
     return OpenDisc{std::move(source), cdio, table};
@@ -70,15 +75,18 @@ Expected<OpenDisc> openImage(DiscSource source) {
     if (suffix == QLatin1String("cue")) {
         // libcdio reads the data from the file named like the sheet, with
         // ".bin", whatever the sheet's FILE line says.
-        const QString bin = image.path() + QLatin1Char('/') + image.completeBaseName() + QStringLiteral(".bin");
+        const QString bin =
+            image.path() + QLatin1Char('/') + image.completeBaseName() + QStringLiteral(".bin");
         const QFileInfo data(bin);
         if (!data.isFile())
             return Expected<OpenDisc>::failure(
-                QStringLiteral("The data file of the CD image is missing: \"%1\" must lie beside \"%2\".")
+                QStringLiteral(
+                    "The data file of the CD image is missing: \"%1\" must lie beside \"%2\".")
                     .arg(data.fileName(), image.fileName()));
         if (data.size() == 0 || data.size() % kSectorBytes != 0)
             return Expected<OpenDisc>::failure(
-                QStringLiteral("The CD image \"%1\" is damaged or cut short: its data file does not hold whole "
+                QStringLiteral("The CD image \"%1\" is damaged or cut short: its data file does "
+                               "not hold whole "
                                "sectors of 2352 bytes.")
                     .arg(source.path));
         cdio = cdio_open_cue(QFile::encodeName(source.path).constData());
@@ -86,11 +94,13 @@ Expected<OpenDisc> openImage(DiscSource source) {
         cdio = cdio_open_cdrdao(QFile::encodeName(source.path).constData());
     } else {
         return Expected<OpenDisc>::failure(
-            QStringLiteral("\"%1\" is neither a CD drive nor a CD image (.cue or .toc).").arg(source.path));
+            QStringLiteral("\"%1\" is neither a CD drive nor a CD image (.cue or .toc).")
+                .arg(source.path));
     }
     if (!cdio)
         return Expected<OpenDisc>::failure(
-            QStringLiteral("The CD image \"%1\" could not be read (a damaged sheet, or a data file that is missing).")
+            QStringLiteral("The CD image \"%1\" could not be read (a damaged sheet, or a data file "
+                           "that is missing).")
                 .arg(source.path));
     return readTable(std::move(source), cdio);
 }
@@ -127,7 +137,8 @@ public:
             const qint64 sector = at / kFramesPerSector;
             const qint64 offset = at % kFramesPerSector;
             const qint64 sectors = std::min<qint64>(
-                {kSectorsPerRead, (offset + frames - written + kFramesPerSector - 1) / kFramesPerSector,
+                {kSectorsPerRead,
+                 (offset + frames - written + kFramesPerSector - 1) / kFramesPerSector,
                  table_.audioSectors() - sector});
             readSectors(sector, int(sectors));
             const qint64 take = std::min(frames - written, sectors * kFramesPerSector - offset);
@@ -151,12 +162,14 @@ private:
         buffer_.assign(size_t(count) * CDIO_CD_FRAMESIZE_RAW, 0);
         const lsn_t lsn = lsn_t(table_.firstAudioLsn() + sector);
         if (!table_.isAudioSector(lsn) || !table_.isAudioSector(lsn + count - 1) ||
-            cdio_read_audio_sectors(cdio_, buffer_.data(), lsn, unsigned(count)) != DRIVER_OP_SUCCESS) {
+            cdio_read_audio_sectors(cdio_, buffer_.data(), lsn, unsigned(count)) !=
+                DRIVER_OP_SUCCESS) {
             // Mixed sectors or a read error: sector by sector, silence where
             // it fails.
             for (int i = 0; i < count; ++i) {
                 char* at = buffer_.data() + size_t(i) * CDIO_CD_FRAMESIZE_RAW;
-                if (!table_.isAudioSector(lsn + i) || cdio_read_audio_sectors(cdio_, at, lsn + i, 1) != DRIVER_OP_SUCCESS)
+                if (!table_.isAudioSector(lsn + i) ||
+                    cdio_read_audio_sectors(cdio_, at, lsn + i, 1) != DRIVER_OP_SUCCESS)
                     std::fill(at, at + CDIO_CD_FRAMESIZE_RAW, 0);
             }
         }
@@ -172,8 +185,10 @@ private:
 
 DiscTable::DiscTable(std::vector<Track> tracks, qint64 leadoutLsn)
     : tracks_(std::move(tracks)), leadoutLsn_(leadoutLsn) {
-    const auto firstAudio = std::find_if(tracks_.begin(), tracks_.end(), [](const Track& t) { return t.audio; });
-    const auto lastAudio = std::find_if(tracks_.rbegin(), tracks_.rend(), [](const Track& t) { return t.audio; });
+    const auto firstAudio =
+        std::find_if(tracks_.begin(), tracks_.end(), [](const Track& t) { return t.audio; });
+    const auto lastAudio =
+        std::find_if(tracks_.rbegin(), tracks_.rend(), [](const Track& t) { return t.audio; });
     if (firstAudio == tracks_.end())
         return;
     firstLsn_ = firstAudio->lsn;
@@ -189,14 +204,19 @@ QString DiscTable::check() const {
         if (t.lsn < 0 || t.lsn <= previous)
             return QStringLiteral("the start of track %1 is out of order.").arg(t.number);
         if (t.lsn >= leadoutLsn_)
-            return QStringLiteral("track %1 starts after the end of the disc's data.").arg(t.number);
+            return QStringLiteral("track %1 starts after the end of the disc's data.")
+                .arg(t.number);
         previous = t.lsn;
     }
     return QString();
 }
 
-int DiscTable::firstTrack() const { return tracks_.empty() ? 0 : tracks_.front().number; }
-int DiscTable::lastTrack() const { return tracks_.empty() ? 0 : tracks_.back().number; }
+int DiscTable::firstTrack() const {
+    return tracks_.empty() ? 0 : tracks_.front().number;
+}
+int DiscTable::lastTrack() const {
+    return tracks_.empty() ? 0 : tracks_.back().number;
+}
 
 int DiscTable::firstAudioTrack() const {
     for (const Track& t : tracks_)
@@ -265,7 +285,9 @@ Expected<OpenDisc> openDisc() {
         return openImage(DiscSource{path, name, false});
     if (info.isDir())
         return Expected<OpenDisc>::failure(
-            QStringLiteral("Drive %1 stands for the folder \"%2\", not for a CD drive or a CD image.").arg(name, path));
+            QStringLiteral(
+                "Drive %1 stands for the folder \"%2\", not for a CD drive or a CD image.")
+                .arg(name, path));
     return openDevice(DiscSource{path, name, true}); // a block device
 }
 

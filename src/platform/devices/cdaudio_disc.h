@@ -58,8 +58,8 @@ private:
 
 // Where the disc comes from: a CD drive (device path) or an image.
 struct DiscSource {
-    QString path;        // host path of the device or the .cue/.toc file
-    QString driveName;   // "D:" for a mapped drive, empty for the default one
+    QString path;      // host path of the device or the .cue/.toc file
+    QString driveName; // "D:" for a mapped drive, empty for the default one
     bool isDrive = false;
 };
 
