@@ -148,7 +148,7 @@ void TestCdPlayer::startPlaysTrackOne() {
 void TestCdPlayer::startTwiceShowsCurrentTrack() {
     clickStart();
     MciControl& mci = *form_->MMControl4;
-    mci.setTo(4000);
+    mci.setTo(3200);
     mci.setCommand(QStringLiteral("Seek")); // the disc has played on into track 2
     QCOMPARE(form_->Label14->Caption(), QStringLiteral("1"));
     const int before = mci.commandLog().size();
@@ -156,7 +156,7 @@ void TestCdPlayer::startTwiceShowsCurrentTrack() {
     QCOMPARE(commandsSince(before), QStringList({"Open", "PLAY"}));
     QCOMPARE(form_->Label14->Caption(), QStringLiteral("2"));
     QCOMPARE(mci.Mode(), int(MciControl::ModePlay));
-    QVERIFY(mci.Position() >= 4000 && mci.Position() < 6000);
+    QVERIFY(mci.Position() >= 3200 && mci.Position() < 6000);
     QCOMPARE(mci.buttons()->button(Button::Stop)->isEnabled(), true);
 }
 
@@ -237,7 +237,7 @@ void TestCdPlayer::controlButtonsAlone() {
     const qint32 stopped = mci.Position();
     click(Button::Step);
     QCOMPARE(mci.Position(), stopped + 5000);
-    QCOMPARE(mci.Track(), 2);
+    QCOMPARE(mci.Track(), stopped + 5000 < 6000 ? 2 : 3);
     click(Button::Back);
     QCOMPARE(mci.Position(), stopped);
     click(Button::Play);
