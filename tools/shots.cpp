@@ -2,12 +2,14 @@
 // on the offscreen platform, with sample content made on the spot.
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/screen.h"
 #include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -86,7 +88,10 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
     for (gb::ScrollBar* bar : {form.VScroll1, form.VScroll2})
         bar->setValue(-3600);
     QWidget* target = &form;
+    // The full-screen window on a screen of the common 1024 x 768.
+    static const gb::FixedScreen screen(1024, 768);
     if (name == QStringLiteral("fullscreen")) {
+        gb::Screen::install(&screen);
         form.SSCommand18->click();
         target = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -121,7 +126,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QString name = QString::fromLocal8Bit(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
+    // Taken before the current folder moves to the sample pictures.
+    const QString out = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
 
     QTemporaryDir prefix;
     qputenv("GLIMMERBOX_PREFIX", prefix.path().toLocal8Bit());

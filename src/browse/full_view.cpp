@@ -207,7 +207,6 @@ void FullView::openFullScreen() {
     window->show();
     const Screen& s = Screen::current();
     window->Move(0, 0, s.widthTwips(), s.heightTwips());
-    window->raise();
     window->activateWindow();
     window->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
 #include "platform/devices/midi_file.h"
+#include "platform/devices/sequencer.h"
 #include "platform/devices/soundfont.h"
 #include "platform/drives.h"
 
@@ -124,6 +125,20 @@ public:
 };
 
 } // namespace
+
+Expected<std::unique_ptr<AudioProducer>> createMidiProducer(const QByteArray& fileBytes) {
+    using Result = Expected<std::unique_ptr<AudioProducer>>;
+    auto song = parseMidiSong(fileBytes);
+    if (!song)
+        return Result::failure(song.reason());
+    auto synth = GmSynth::take();
+    if (!synth)
+        return Result::failure(synth.reason());
+    auto producer = std::make_unique<MidiProducer>(std::move(synth).value(), std::move(song).value());
+    if (Status s = producer->start(); !s)
+        return Result::failure(s.reason());
+    return std::unique_ptr<AudioProducer>(std::move(producer));
+}
 
 std::unique_ptr<MediaDevice> createSequencerDevice() { return std::make_unique<SequencerDevice>(); }
 

@@ -2,6 +2,7 @@
 // the real audio output on the fake sink.
 #include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
+#include "platform/devices/sequencer.h"
 #include "platform/devices/soundfont.h"
 #include "support/media_fixtures.h"
 
@@ -14,6 +15,62 @@
 using namespace gbtest;
 
 namespace {
+
+QByteArray raw(std::initializer_list<int> list) {
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v));
+    return b;
+}
+
+// Drum hits (closed hi-hat, short) at ticks 0, 480, 960 and 1200 with tempo
+// changes at 480 (to 240 bpm) and 960 (to 60 bpm): heard at 0, 500, 750 and
+// 1250 ms; the song ends at 1750 ms. Format 0 has one track; format 1 keeps
+// the tempo map in its own track.
+QByteArray drumSong(int format) {
+    auto tempo = [](quint32 delta, quint32 micros) {
+        return midiVarLen(delta) + raw({0xFF, 0x51, 0x03, int(micros >> 16) & 0xFF, int(micros >> 8) & 0xFF,
+                                        int(micros) & 0xFF});
+    };
+    auto hit = [](quint32 delta) {
+        return midiVarLen(delta) + raw({0x99, 42, 120}) + midiVarLen(10) + raw({0x89, 42, 0});
+    };
+    const QByteArray end = midiVarLen(0) + raw({0xFF, 0x2F, 0x00});
+    if (format == 0) {
+        const QByteArray e = tempo(0, 500000) + hit(0) + tempo(470, 250000) + hit(0) + tempo(470, 1000000) +
+                             hit(0) + hit(230) + midiVarLen(230) + raw({0xFF, 0x2F, 0x00});
+        return midiHeader(0, 1, 480) + midiTrack(e);
+    }
+    const QByteArray t0 = tempo(0, 500000) + tempo(480, 250000) + tempo(480, 1000000) + end;
+    const QByteArray t1 = hit(0) + hit(470) + hit(470) + hit(230) + midiVarLen(230) + raw({0xFF, 0x2F, 0x00});
+    return midiHeader(1, 2, 480) + midiTrack(t0) + midiTrack(t1);
+}
+
+// Times (ms) at which sound starts after at least 100 ms of quiet, from
+// 5 ms windows of the rendered sound.
+QList<int> onsets(gb::AudioProducer& producer) {
+    const int rate = producer.sampleRate();
+    const int window = rate / 200;
+    std::vector<float> buf(size_t(window * producer.channels()));
+    QList<int> found;
+    int quietWindows = 1000;
+    for (int w = 0;; ++w) {
+        const qint64 got = producer.render(buf.data(), window);
+        if (got <= 0)
+            break;
+        float peak = 0;
+        for (qint64 i = 0; i < got * producer.channels(); ++i)
+            peak = std::max(peak, std::abs(buf[size_t(i)]));
+        if (peak > 0.01f) {
+            if (quietWindows >= 20)
+                found << w * 5;
+            quietWindows = 0;
+        } else if (peak < 0.002f) {
+            ++quietWindows;
+        }
+    }
+    return found;
+}
 
 // Waits for done() and returns the milliseconds from `since` to it, or -1.
 qint64 waitForDone(QSignalSpy& spy, const QElapsedTimer& since, int timeoutMs) {
@@ -46,6 +103,10 @@ private slots:
     // A seek moves the position; playing from there ends after the rest.
     void seekPlaysTheRest_data();
     void seekPlaysTheRest();
+    // What the synthesizer plays follows the tempo map, in both formats and
+    // after a seek across tempo changes.
+    void midiSoundFollowsTempoMap_data();
+    void midiSoundFollowsTempoMap();
     // Files that cannot be played are refused with a reason and leave the
     // device closed, with length and position 0.
     void refusesFilesItCannotPlay_data();
@@ -236,6 +297,33 @@ void TestAudioDevices::seekPlaysTheRest() {
     const qint64 at = waitForDone(done, clock, int(rest) + 2000);
     QVERIFY2(at >= rest - 30 && at <= rest + 100,
              qPrintable(QStringLiteral("done after %1 ms for the remaining %2 ms").arg(at).arg(rest)));
+}
+
+void TestAudioDevices::midiSoundFollowsTempoMap_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("seekMs");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("format 0") << 0 << 0 << QList<int>{0, 500, 750, 1250};
+    QTest::newRow("format 1") << 1 << 0 << QList<int>{0, 500, 750, 1250};
+    QTest::newRow("format 1 from 600 ms") << 1 << 600 << QList<int>{150, 650};
+    QTest::newRow("format 0 from 1000 ms") << 0 << 1000 << QList<int>{250};
+}
+
+void TestAudioDevices::midiSoundFollowsTempoMap() {
+    QFETCH(int, format);
+    QFETCH(int, seekMs);
+    QFETCH(QList<int>, expected);
+    auto producer = gb::createMidiProducer(drumSong(format));
+    if (!producer && producer.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(producer.ok(), qPrintable(producer.reason()));
+    if (seekMs > 0)
+        QVERIFY((*producer)->seekToFrame(qint64(seekMs) * (*producer)->sampleRate() / 1000));
+    const QList<int> heard = onsets(**producer);
+    QCOMPARE(heard.size(), expected.size());
+    for (int i = 0; i < heard.size(); ++i)
+        QVERIFY2(qAbs(heard[i] - expected[i]) <= 10,
+                 qPrintable(QStringLiteral("hit %1 heard at %2 ms, expected %3 ms").arg(i).arg(heard[i]).arg(expected[i])));
 }
 
 void TestAudioDevices::refusesFilesItCannotPlay_data() {
