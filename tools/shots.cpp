@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -108,10 +109,49 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
     return 0;
 }
 
+// The video window of a clip started on the "Video" page as a user does,
+// stopped a second into it.
+int videoWindowShot(gb::Form1& form, const QString& driveC, const QString& out) {
+    QDir().mkpath(driveC + QStringLiteral("/VIDEOS"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=320x240:rate=15:duration=3", "-c:v", "cinepak",
+                  driveC + QStringLiteral("/VIDEOS/TESTCARD.AVI")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg could not make the sample clip\n");
+        return 1;
+    }
+    form.show();
+    form.SSTab1->setTab(3);
+    form.File4->setPath(QStringLiteral("C:\\VIDEOS"));
+    const QList<QListWidgetItem*> items =
+        form.File4->findItems(QStringLiteral("testcard.avi"), Qt::MatchFixedString);
+    if (items.isEmpty())
+        return 1;
+    form.File4->setListIndex(form.File4->row(items.first()));
+    emit form.File4->DblClick();
+    QTest::qWait(1000);
+    form.SSCommand15->click();
+    QTest::qWait(100);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("VideoWindow") && w->isVisible()) {
+            if (!w->grab().toImage().save(out, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+                return 1;
+            }
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "the video window did not open\n");
+    return 1;
+}
+
 void usage() {
     std::fprintf(stderr,
                  "usage: glimmerbox-shots <main|image|music|sound|video|cd|about|fullview-high|"
-                 "fullview-low|fullscreen|formathelp|help> <out.png>\n");
+                 "fullview-low|fullscreen|formathelp|help|videowindow> <out.png>\n");
 }
 
 } // namespace
@@ -147,6 +187,8 @@ int main(int argc, char* argv[]) {
         return 1;
     if (name.startsWith(QStringLiteral("full")))
         return fullViewShot(*form, name, driveC, out);
+    if (name == QLatin1String("videowindow"))
+        return videoWindowShot(*form, driveC, out);
     QWidget* target = form.get();
     if (name == QLatin1String("logo")) {
         // The logo panel over the "Image" page, previewing the sample

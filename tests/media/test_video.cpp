@@ -143,6 +143,8 @@ void TestVideo::enterAndDoubleClickPlay() {
     });
     const int start = int(mci->commandLog().size());
     choose(QStringLiteral("CLIP3S.AVI"), doubleClick);
+    QElapsedTimer clock;
+    clock.start();
 
     QCOMPARE(form_->Text4->text(), QStringLiteral("C:\\VIDEOS\\CLIP3S.AVI"));
     QCOMPARE(commandsSince(start),
@@ -164,9 +166,9 @@ void TestVideo::enterAndDoubleClickPlay() {
 
     QTest::qWait(700);
     const int value = form_->ProgressBar3->Value();
-    QVERIFY2(value >= 400 && value <= 1000, qPrintable(QString::number(value)));
-    QVERIFY(form_->ProgressBar3->filledPixels() > 0);
     QString why;
+    QVERIFY2(gbtest::keepsRealTime(value, clock.elapsed(), &why), qPrintable(why));
+    QVERIFY(form_->ProgressBar3->filledPixels() > 0);
     QVERIFY2(gbtest::showsPattern(shown.first()->grab().toImage(), 0, 48, false, &why),
              qPrintable(why));
 }
@@ -199,6 +201,8 @@ void TestVideo::secondClipReplacesFirst() {
     });
     const int start = int(mci->commandLog().size());
     choose(QStringLiteral("OTHER.MOV"), true);
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(commandsSince(start), QStringList({"stop", "Unload", "Close", "Open", "PLAY"}));
     QCOMPARE(openWhenFirstGone, QStringList({"first gone"}));
     QTest::qWait(200);
@@ -207,7 +211,8 @@ void TestVideo::secondClipReplacesFirst() {
     QCOMPARE(shown.first()->windowTitle(), QStringLiteral("OTHER.MOV"));
     QVERIFY(qAbs(form_->ProgressBar3->Max() - 2000) <= 20);
     const int value = form_->ProgressBar3->Value();
-    QVERIFY2(value < 500, qPrintable(QString::number(value)));
+    QString why;
+    QVERIFY2(gbtest::keepsRealTime(value, clock.elapsed(), &why), qPrintable(why));
 }
 
 void TestVideo::stopThenPlayResumes() {
@@ -226,12 +231,14 @@ void TestVideo::stopThenPlayResumes() {
     QCOMPARE(visibleVideoWindows().size(), 1);
 
     QTest::mouseClick(form_->SSCommand16, Qt::LeftButton);
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(form_->Timer4->Enabled());
     QCOMPARE(mci->Mode(), int(gb::MciControl::ModePlay));
     QTest::qWait(500);
     const int value = form_->ProgressBar3->Value();
-    QVERIFY2(value >= stoppedAt + 250 && value <= stoppedAt + 900,
-             qPrintable(QStringLiteral("%1 -> %2").arg(stoppedAt).arg(value)));
+    QString why;
+    QVERIFY2(gbtest::keepsRealTime(value - stoppedAt, clock.elapsed(), &why), qPrintable(why));
     QVERIFY(dialogs_.shown.isEmpty());
 }
 

@@ -128,10 +128,13 @@ void TestAviVideo::stopKeepsPositionAndPlayResumes() {
     QVERIFY(device.open(gbtest::windowsPathOf(path)).ok());
     QVERIFY(qAbs(device.lengthMs() - 3000) <= 30);
 
+    QString why;
+    QElapsedTimer clock;
     QVERIFY(device.play().ok());
+    clock.start();
     QTest::qWait(800);
     const qint64 playing = device.positionMs();
-    QVERIFY2(playing >= 500 && playing <= 1100, qPrintable(QString::number(playing)));
+    QVERIFY2(gbtest::keepsRealTime(playing, clock.elapsed(), &why), qPrintable(why));
 
     QVERIFY(device.stop().ok());
     QCOMPARE(device.mode(), MediaDevice::Mode::Stopped);
@@ -140,18 +143,19 @@ void TestAviVideo::stopKeepsPositionAndPlayResumes() {
     QCOMPARE(device.positionMs(), stopped);
 
     QVERIFY(device.play().ok());
+    clock.restart();
     QTest::qWait(500);
     const qint64 resumed = device.positionMs();
-    QVERIFY2(resumed >= stopped + 250 && resumed <= stopped + 800,
-             qPrintable(QStringLiteral("%1 -> %2").arg(stopped).arg(resumed)));
+    QVERIFY2(gbtest::keepsRealTime(resumed - stopped, clock.elapsed(), &why), qPrintable(why));
     QCOMPARE(done.count(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 5000);
     QCOMPARE(device.positionMs(), device.lengthMs());
     QVERIFY(device.play().ok());
+    clock.restart();
     QTest::qWait(300);
     const qint64 again = device.positionMs();
-    QVERIFY2(again > 0 && again < 800, qPrintable(QString::number(again)));
+    QVERIFY2(gbtest::keepsRealTime(again, clock.elapsed(), &why), qPrintable(why));
 }
 
 // Opening a second clip closes the first: one window remains, titled with

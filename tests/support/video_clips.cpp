@@ -237,4 +237,9 @@ bool showsPattern(const QImage& image, int pattern, int tolerance, bool msRle, Q
     return true;
 }
 
+bool keepsRealTime(qint64 advancedMs, qint64 elapsedMs, QString* why) {
+    *why = QStringLiteral("advanced %1 ms in %2 ms").arg(advancedMs).arg(elapsedMs);
+    return advancedMs <= elapsedMs + 80 && advancedMs >= elapsedMs - 400;
+}
+
 } // namespace gbtest

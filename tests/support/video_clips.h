@@ -48,4 +48,9 @@ QString windowsPathOf(const QString& hostPath);
 // middle), each channel within `tolerance`; `why` describes a mismatch.
 bool showsPattern(const QImage& image, int pattern, int tolerance, bool msRle, QString* why);
 
+// Whether a clip advanced `advancedMs` while `elapsedMs` passed on the wall
+// clock, as real-time playback does: never ahead of the clock, and behind
+// it by no more than the start of playback takes; `why` tells the numbers.
+bool keepsRealTime(qint64 advancedMs, qint64 elapsedMs, QString* why);
+
 } // namespace gbtest
