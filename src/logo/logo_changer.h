@@ -19,7 +19,7 @@ public:
     // File > Logo Change Menu: hides a shown low-resolution view, brings the
     // panel up over the current page and previews the shutdown logo.
     void LCM_Click();
-    // "Close logo change menu": parks the panel and shows Frame17 again.
+    // The close button of the panel: parks the panel and shows Frame17 again.
     void SSCommand11_Click();
     // The options preview the installed logo of their kind.
     void Option5_Click();

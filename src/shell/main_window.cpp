@@ -28,6 +28,7 @@ Form1::Form1() : Form(nullptr, Form::Border::FixedCaptionOnly) {
     buildWindow();
     Move(0, 0, 5955, 5895);
     attachSubsystems(*this, subsystems_);
+    nameControlsForAccessibility(*this);
 }
 
 Form1::~Form1() {

@@ -185,6 +185,9 @@ private:
     std::vector<std::unique_ptr<QObject>> subsystems_;
 };
 
+// Gives captionless controls accessible names.
+void nameControlsForAccessibility(Form1& form);
+
 // Creates the objects whose handlers drive Form1's controls (one per
 // subsystem); they live as long as the window.
 void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned);

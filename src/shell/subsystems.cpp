@@ -4,6 +4,7 @@
 
 #include "browse/file_panes.h"
 #include "browse/full_view.h"
+#include "browse/preview.h"
 #include "browse/resolution.h"
 #include "logo/logo_changer.h"
 #include "media/cd_player.h"
@@ -12,12 +13,15 @@
 #include "media/video_player.h"
 #include "shell/menus.h"
 
+#include "shell/hints.h"
+
 namespace gb {
 
 void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned) {
     // Browsing blocks of the four media pages.
     owned.push_back(std::make_unique<FilePanes>(form));
     // Picture preview.
+    owned.push_back(std::make_unique<Preview>(form));
 
     // Full-size views and resolution modes.
     owned.push_back(std::make_unique<ResolutionModes>(form));
@@ -40,6 +44,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<Menus>(form));
 
     // Status-line hints.
+    owned.push_back(std::make_unique<Hints>(form));
 }
 
 } // namespace gb

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QTabBar>
 
 namespace gb {
@@ -141,6 +142,24 @@ TabControl::TabControl(QWidget* parent) : QWidget(parent), Control(this), bar_(n
     bar_->setMouseTracking(true);
     bar_->installEventFilter(this);
     setMouseTracking(true);
+    // The keyboard reaches every page: Ctrl+Tab and Ctrl+Page Down go to the
+    // next page, Ctrl+Shift+Tab and Ctrl+Page Up to the previous one.
+    auto step = [this](int delta) {
+        const int n = int(pages_.size());
+        if (n > 0)
+            setTab((current_ + delta + n) % n);
+    };
+    for (const QKeySequence& k :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+        auto* s = new QShortcut(k, this, [step] { step(1); });
+        s->setContext(Qt::WindowShortcut);
+    }
+    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                  QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto* s = new QShortcut(k, this, [step] { step(-1); });
+        s->setContext(Qt::WindowShortcut);
+    }
     connect(bar_, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0 || index == current_)
             return;
@@ -163,11 +182,17 @@ QWidget* TabControl::addTab(const QString& caption) {
     return page;
 }
 
-QString TabControl::TabCaption(int index) const { return bar_->tabText(index); }
+QString TabControl::TabCaption(int index) const {
+    return bar_->tabText(index);
+}
 
-int TabControl::Tab() const { return current_; }
+int TabControl::Tab() const {
+    return current_;
+}
 
-void TabControl::setTab(int index) { bar_->setCurrentIndex(index); }
+void TabControl::setTab(int index) {
+    bar_->setCurrentIndex(index);
+}
 
 void TabControl::addOverlay(QWidget* child) {
     child->setParent(this);

@@ -4,7 +4,6 @@
 
 #include "platform/drives.h"
 
-#include <QCollator>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <filesystem>
@@ -13,16 +12,48 @@ namespace fs = std::filesystem;
 
 namespace gb {
 
-QRegularExpression compilePattern(const QString& pattern) {
+namespace {
+
+bool asciiOnly(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 128)
+            return false;
+    return true;
+}
+
+bool endsWithNoCase(std::string_view name, const std::string& ending) {
+    if (name.size() < ending.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != ending[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FilePattern::FilePattern(const QString& pattern) {
     QStringList alternatives;
+    bool simple = true;
     for (QString mask : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         mask = mask.trimmed();
         if (mask.isEmpty())
             continue;
-        if (mask == QLatin1String("*.*")) { // every name, with or without a dot
-            alternatives << QStringLiteral(".*");
+        if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+            everything_ = true; // every name, with or without a dot
             continue;
         }
+        const QString rest = mask.mid(2);
+        if (mask.startsWith(QLatin1String("*.")) && !rest.contains(QLatin1Char('*')) &&
+            !rest.contains(QLatin1Char('?')) && asciiOnly(rest))
+            endings_.push_back("." + rest.toLower().toStdString());
+        else
+            simple = false;
         QString rx;
         for (QChar c : mask) {
             if (c == QLatin1Char('*'))
@@ -34,28 +65,83 @@ QRegularExpression compilePattern(const QString& pattern) {
         }
         alternatives << rx;
     }
-    if (alternatives.isEmpty())
-        alternatives << QStringLiteral("(?!)");
-    QRegularExpression re(QStringLiteral("\\A(?:") + alternatives.join(QLatin1Char('|')) +
-                              QStringLiteral(")\\z"),
-                          QRegularExpression::CaseInsensitiveOption |
-                              QRegularExpression::DotMatchesEverythingOption);
-    re.optimize();
-    return re;
+    useRegex_ = !simple;
+    if (useRegex_) {
+        regex_ = QRegularExpression(QStringLiteral("\\A(?:") + alternatives.join(QLatin1Char('|')) +
+                                        QStringLiteral(")\\z"),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::DotMatchesEverythingOption);
+        regex_.optimize();
+    }
+}
+
+bool FilePattern::matches(std::string_view utf8Name) const {
+    if (everything_)
+        return true;
+    if (useRegex_)
+        return matches(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size())));
+    for (const std::string& e : endings_)
+        if (endsWithNoCase(utf8Name, e))
+            return true;
+    return false;
+}
+
+bool FilePattern::matches(const QString& name) const {
+    if (everything_)
+        return true;
+    if (useRegex_)
+        return regex_.match(name).hasMatch();
+    return matches(std::string_view(name.toStdString()));
+}
+
+// Compares names as a user reads them: letters without regard to case, runs
+// of digits by their value ("file2" before "file10").
+static int naturalCompare(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QChar ca = a[i], cb = b[j];
+        if (ca.isDigit() && cb.isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Skip leading zeros, then the longer run is the larger number.
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si] == QLatin1Char('0'))
+                ++si;
+            while (sj + 1 < ej && b[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            for (; si < ei; ++si, ++sj)
+                if (a[si] != b[sj])
+                    return a[si] < b[sj] ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar la = ca.toCaseFolded(), lb = cb.toCaseFolded();
+        if (la != lb)
+            return la < lb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
 }
 
 void sortNames(QStringList& names) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        const int c = collator.compare(a, b);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = naturalCompare(a, b);
         return c != 0 ? c < 0 : a < b;
     });
 }
 
-Expected<QStringList> listMatchingFiles(const std::string& hostFolder,
-                                        const QRegularExpression& matcher) {
+Expected<QStringList> listMatchingFiles(const std::string& hostFolder, const FilePattern& pattern) {
     std::error_code ec;
     fs::directory_iterator it(hostFolder, ec);
     if (ec)
@@ -68,9 +154,11 @@ Expected<QStringList> listMatchingFiles(const std::string& hostFolder,
         // is_regular_file follows symbolic links; folders are never listed.
         if (!it->is_regular_file(typeEc))
             continue;
-        const QString name = QString::fromStdString(it->path().filename().string());
-        if (matcher.match(name).hasMatch())
-            names << name;
+        const std::string& full = it->path().native();
+        const std::string_view name =
+            std::string_view(full).substr(full.find_last_of('/') + 1);
+        if (pattern.matches(name))
+            names << QString::fromUtf8(name.data(), qsizetype(name.size()));
     }
     sortNames(names);
     return names;
@@ -253,7 +341,7 @@ FileList::FileList(QWidget* parent) : QListWidget(parent), Control(this) {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(QStringLiteral("Files"));
-    matcher_ = compilePattern(pattern_);
+    matcher_ = FilePattern(pattern_);
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             emit Click();
@@ -267,13 +355,13 @@ void FileList::setPath(const QString& path) {
 
 void FileList::setPattern(const QString& pattern) {
     pattern_ = pattern;
-    matcher_ = compilePattern(pattern);
+    matcher_ = FilePattern(pattern);
     Refresh();
 }
 
 QString FileList::FileName() const {
     const QListWidgetItem* item = currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    return item ? item->text() : QString();
 }
 
 void FileList::setListIndex(int index) { setCurrentRow(index); }

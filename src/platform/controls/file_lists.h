@@ -8,19 +8,35 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace gb {
 
-// Compiles a pattern of wildcard masks separated by ";" ("*.BMP;*.DIB")
-// into one matcher that compares letters without regard to case.
-QRegularExpression compilePattern(const QString& pattern);
+// A pattern of wildcard masks separated by ";" ("*.BMP;*.DIB"), compiled
+// once; letters are compared without regard to case. Patterns made only of
+// "*.EXT" masks are matched by their endings alone, the rest by one regular
+// expression.
+class FilePattern {
+public:
+    explicit FilePattern(const QString& pattern = QStringLiteral("*.*"));
+    bool matches(const QString& name) const;
+    // The same for a name in UTF-8, as the file system gives it.
+    bool matches(std::string_view utf8Name) const;
 
-// The names of the regular files in a host folder that match `matcher`,
+private:
+    std::vector<std::string> endings_; // lower-case ASCII, such as ".bmp"
+    bool everything_ = false;
+    bool useRegex_ = false;
+    QRegularExpression regex_;
+};
+
+// The names of the regular files in a host folder that match the pattern,
 // sorted as a user expects (letters without regard to case, numbers by
 // value). Folders are not listed. Fails with a reason when the folder
 // cannot be read.
-Expected<QStringList> listMatchingFiles(const std::string& hostFolder,
-                                        const QRegularExpression& matcher);
+Expected<QStringList> listMatchingFiles(const std::string& hostFolder, const FilePattern& pattern);
 
 // Sorts names as a user expects: without regard to case, digits by value.
 void sortNames(QStringList& names);
@@ -106,7 +122,7 @@ protected:
 
 private:
     QString path_, pattern_ = QStringLiteral("*.*"), error_;
-    QRegularExpression matcher_;
+    FilePattern matcher_;
 };
 
 } // namespace gb

@@ -1,0 +1,67 @@
+// Picture preview: the selected file's path goes into Text1 first, then the
+// picture is read in the background and shown stretched in Image2.
+#include "browse/preview.h"
+
+#include "browse/file_panes.h"
+#include "platform/dialogs.h"
+#include "platform/pictures/picture_loader.h"
+#include "shell/main_window.h"
+
+#include <QtConcurrent>
+
+namespace gb {
+
+namespace {
+struct LoadResult {
+    quint64 generation;
+    QString path;
+    PicturePtr picture;
+    QString reason;
+};
+} // namespace
+
+PictureRequest::PictureRequest(QObject* parent) : QObject(parent) {}
+
+PictureRequest::~PictureRequest() {
+    // Results still on their way are dropped with the watchers (children).
+}
+
+void PictureRequest::load(const QString& windowsPath) {
+    const quint64 generation = ++generation_;
+    ++pending_;
+    auto* watcher = new QFutureWatcher<LoadResult>(this);
+    connect(watcher, &QFutureWatcher<LoadResult>::finished, this, [this, watcher] {
+        const LoadResult r = watcher->result();
+        watcher->deleteLater();
+        --pending_;
+        if (r.generation != generation_)
+            return; // a newer selection superseded this one
+        if (r.picture)
+            emit loaded(r.path, r.picture);
+        else
+            emit failed(r.path, r.reason);
+    });
+    watcher->setFuture(QtConcurrent::run([windowsPath, generation] {
+        Expected<PicturePtr> picture = loadPicture(windowsPath);
+        return picture ? LoadResult{generation, windowsPath, *picture, QString()}
+                       : LoadResult{generation, windowsPath, nullptr, picture.reason()};
+    }));
+}
+
+Preview::Preview(Form1& form) : form_(form) {
+    connect(form.File1, &FileList::Click, this, &Preview::File1_Click);
+    connect(&request_, &PictureRequest::loaded, this,
+            [this](const QString&, PicturePtr picture) { form_.Image2->setPicture(picture); });
+    connect(&request_, &PictureRequest::failed, this, [](const QString& path, const QString& reason) {
+        // The preview keeps the picture it showed.
+        Dialogs::current().messageBox(QStringLiteral("Picture cannot be shown"),
+                                      QStringLiteral("%1 cannot be shown: %2.").arg(path, reason));
+    });
+}
+
+void Preview::File1_Click() {
+    SelectedFilePath(*form_.File1, *form_.Text1);
+    request_.load(form_.Text1->Text());
+}
+
+} // namespace gb
