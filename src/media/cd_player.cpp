@@ -11,7 +11,6 @@ namespace gb {
 CdPlayer::CdPlayer(Form1& form) : form_(form) {
     form_.SSCommand9->setCaption(QString());
     form_.SSCommand9->setPicture(QStringLiteral(":/buttons/bulb.png"), QStringLiteral("Start CD"));
-    form_.Label14->setCaption(QString());
     connect(form_.SSCommand9, &CommandButton::Click, this, &CdPlayer::SSCommand9_Click);
     connect(form_.MMControl4, &MciControl::PrevClick, this, &CdPlayer::MMControl4_PrevClick);
     connect(form_.MMControl4, &MciControl::PrevCompleted, this,
@@ -29,8 +28,13 @@ void CdPlayer::SSCommand9_Click() {
     mci.setDeviceType(QStringLiteral("cdaudio"));
     mci.setCommand(QStringLiteral("Open"));
     mci.setCommand(QStringLiteral("PLAY"));
-    const qint32 track = mci.Track();
+    showTrack(mci.Track());
+}
+
+void CdPlayer::showTrack(qint32 track) {
     form_.Label14->setCaption(QString::number(track));
+    // The caption alone would tell a screen reader only the number.
+    form_.Label14->setAccessibleName(QStringLiteral("Current CD track %1").arg(track));
 }
 
 void CdPlayer::MMControl4_PrevClick(int&) {
@@ -38,7 +42,7 @@ void CdPlayer::MMControl4_PrevClick(int&) {
 }
 
 void CdPlayer::MMControl4_PrevCompleted(qint32) {
-    form_.Label14->setCaption(QString::number(form_.MMControl4->Track()));
+    showTrack(form_.MMControl4->Track());
     form_.MMControl4->setCommand(QStringLiteral("play"));
 }
 

@@ -21,6 +21,7 @@ public:
     void MMControl4_EjectCompleted(qint32 errorCode);
 
 private:
+    void showTrack(qint32 track);
     Form1& form_;
 };
 

@@ -110,6 +110,7 @@ QStringList TestCdPlayer::commandsSince(int from) const {
 
 void TestCdPlayer::startUpState() {
     QCOMPARE(form_->Label14->Caption(), QString());
+    QVERIFY(!form_->Label14->accessibleName().isEmpty());
     QCOMPARE(form_->Label16->Caption(), QStringLiteral("Current CD Audio Track"));
     QVERIFY(!form_->SSCommand9->icon().isNull());
     QCOMPARE(form_->SSCommand9->accessibleName(), QStringLiteral("Start CD"));
@@ -133,6 +134,7 @@ void TestCdPlayer::startPlaysTrackOne() {
     clickStart();
     QCOMPARE(form_->MMControl4->commandLog(), QStringList({"Open", "PLAY"}));
     QCOMPARE(form_->Label14->Caption(), QStringLiteral("1"));
+    QCOMPARE(form_->Label14->accessibleName(), QStringLiteral("Current CD track 1"));
     QCOMPARE(form_->MMControl4->Mode(), int(MciControl::ModePlay));
     QCOMPARE(form_->MMControl4->Length(), 9000);
     QTRY_VERIFY_WITH_TIMEOUT(form_->MMControl4->Position() > 100, 5000);
