@@ -3,7 +3,6 @@
 // of the same size that this program writes first.
 #include "platform/pictures/picture_loader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -109,17 +109,24 @@ QByteArray makeRle8() {
     return fileAndInfoHeader(8, 1, 256, quint32(bits.size())) + palette + bits;
 }
 
+// Processor time of this thread (user and system, page faults included), so
+// the figures hold on a machine shared with other work.
+double threadMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double medianMs(const std::function<bool()>& run) {
     std::vector<double> times;
     run(); // warm the page cache and the allocator
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = threadMs();
         if (!run()) {
             std::fprintf(stderr, "run failed\n");
             return -1;
         }
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        times.push_back(threadMs() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -169,9 +176,9 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return 1;
     }
-    std::printf(
-        "# 4000 x 3000 pictures: 24-bit %lld bytes, noisy RLE8 %lld bytes; median of %d runs\n",
-        QFile(rgb24).size(), QFile(rle8).size(), kRuns);
+    std::printf("# 4000 x 3000 pictures: 24-bit %lld bytes, noisy RLE8 %lld bytes; median "
+                "processor time of %d runs\n",
+                QFile(rgb24).size(), QFile(rle8).size(), kRuns);
     benchFile(rgb24, "bmp24");
     benchFile(rle8, "rle8");
     return 0;

@@ -105,11 +105,12 @@ int main(int argc, char* argv[]) {
         const double zoom = zooms[i];
         const QSize scaledTile(std::max(1, int(1000 * zoom)), std::max(1, int(750 * zoom)));
         const double copy = 16 * medianMs(zoom > 2 ? 3 : 5, [&] {
-            const QImage s = zoom == 1.0 ? tile.copy()
-                                         : tile.scaled(scaledTile, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation);
-            (void)s;
-        });
+                                const QImage s =
+                                    zoom == 1.0 ? tile.copy()
+                                                : tile.scaled(scaledTile, Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation);
+                                (void)s;
+                            });
         char name[64];
         std::snprintf(name, sizeof name, "viewport_repaint_zoom_%g", zoom);
         printFigure(name, repaints[i], "ms", "full_scaled_copy_estimate", copy);

@@ -37,13 +37,17 @@ Status Form6::Form_Load(int stretchSetting, const QString& picturePath) {
     return Status::success();
 }
 
-void Form6::Form_Click() { emit Unload(); }
+void Form6::Form_Click() {
+    emit Unload();
+}
 
 void Form6::Form_KeyDown(int keyCode) {
     if (keyCode == 27)
         emit Unload();
 }
 
-void Form6::full_Click() { emit Unload(); }
+void Form6::full_Click() {
+    emit Unload();
+}
 
 } // namespace gb

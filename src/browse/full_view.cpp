@@ -35,8 +35,9 @@ int scrollMinimum(int viewportExtent, double pictureExtent) {
 }
 
 FullView::FullView(Form1& form)
-    : form_(form), low_{form.Image1, form.HScroll1, form.VScroll1},
-      high_{form.Image3, form.HScroll2, form.VScroll2} {
+    : form_(form), low_{form.Image1, form.HScroll1, form.VScroll1}, high_{form.Image3,
+                                                                          form.HScroll2,
+                                                                          form.VScroll2} {
     connect(form.File1, &FileList::DblClick, this, &FullView::File1_DblClick);
     connect(form.File1, &FileList::KeyDown, this, &FullView::File1_KeyDown);
     connect(form.Check1, &CheckBox::Click, this, &FullView::Check1_Click);
@@ -55,14 +56,17 @@ FullView::FullView(Form1& form)
     connect(form.SSPanel3, &Panel3D::Click, this, &FullView::openFullScreen);
     connect(form.SSCommand13, &CommandButton::Click, this, &FullView::openFullScreen);
     connect(form.SSCommand18, &CommandButton::Click, this, &FullView::openFullScreen);
-
 }
 
-FullView::~FullView() { delete form6_.data(); }
+FullView::~FullView() {
+    delete form6_.data();
+}
 
 // ---- Opening
 
-void FullView::File1_DblClick() { openSequence(OpenVariant::Open); }
+void FullView::File1_DblClick() {
+    openSequence(OpenVariant::Open);
+}
 
 void FullView::File1_KeyDown(int keyCode) {
     if (keyCode == 13)
@@ -139,10 +143,18 @@ void FullView::prepareView(const View& view, Loading& loading) {
 
 // ---- Scrolling: a bar's value is the picture's offset in the viewport.
 
-void FullView::HScroll1_Change() { form_.Image1->setLeft(form_.HScroll1->Value()); }
-void FullView::VScroll1_Change() { form_.Image1->setTop(form_.VScroll1->Value()); }
-void FullView::HScroll2_Change() { form_.Image3->setLeft(form_.HScroll2->Value()); }
-void FullView::VScroll2_Change() { form_.Image3->setTop(form_.VScroll2->Value()); }
+void FullView::HScroll1_Change() {
+    form_.Image1->setLeft(form_.HScroll1->Value());
+}
+void FullView::VScroll1_Change() {
+    form_.Image1->setTop(form_.VScroll1->Value());
+}
+void FullView::HScroll2_Change() {
+    form_.Image3->setLeft(form_.HScroll2->Value());
+}
+void FullView::VScroll2_Change() {
+    form_.Image3->setTop(form_.VScroll2->Value());
+}
 
 // ---- Zooming acts on both views, also the one out of sight.
 

@@ -23,7 +23,9 @@ void narrowWithoutCentring(Form1& form) {
 
 } // namespace
 
-bool screenPasses(const Screen& screen) { return screen.heightTwips() >= kRequiredHeightTwips; }
+bool screenPasses(const Screen& screen) {
+    return screen.heightTwips() >= kRequiredHeightTwips;
+}
 
 void applyWideLayout(Form1& form) {
     form.setWidth(kWideWidth);

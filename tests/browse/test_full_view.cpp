@@ -394,6 +394,23 @@ private slots:
         QVERIFY(fx.form->Text1->Text().endsWith(QStringLiteral("BAD.BMP")));
     }
 
+    // Enter in an empty file list names the folder in Text1: the user is told
+    // that it cannot be shown and the views stay empty.
+    void enterWithoutSelection() {
+        ViewFixture fx;
+        fx.writeFile(QStringLiteral("README.TXT"), "not listed");
+        fx.showFolder();
+        QCOMPARE(fx.form->File1->count(), 0);
+        fx.form->File1->setFocus();
+        QTest::keyClick(fx.form->File1, Qt::Key_Return);
+        QCOMPARE(fx.form->Text1->Text(), QStringLiteral("C:\\PICS\\"));
+        QCOMPARE(fx.dialogs.shown.size(), 1);
+        QVERIFY(fx.dialogs.shown.first().prompt.contains(QStringLiteral("\"C:\\PICS\\\"")));
+        QVERIFY(!fx.form->Image3->Picture());
+        QCOMPARE(fx.form->HScroll2->Min(), 0);
+        QCOMPARE(fx.form->VScroll2->Min(), 0);
+    }
+
     void fullScreenOpeners_data() {
         QTest::addColumn<QString>("control");
         for (const char* name :

@@ -18,7 +18,9 @@ const QString kStretchText = QStringLiteral(
     "Low-Res option button for your display resolution.  I'm going to change to Low-Res mode "
     "now.");
 
-int centredLeft(const gb::Screen& s, int width) { return (s.widthTwips() - width) / 2; }
+int centredLeft(const gb::Screen& s, int width) {
+    return (s.widthTwips() - width) / 2;
+}
 
 } // namespace
 

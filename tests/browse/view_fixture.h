@@ -125,10 +125,10 @@ inline void clickScrollPart(gb::ScrollBar* bar, QStyle::SubControl part, bool be
     opt.subControls = QStyle::SC_All;
     QRect r;
     if (part == QStyle::SC_ScrollBarGroove) {
-        const QRect add =
-            sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, sb);
-        const QRect sub =
-            sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubPage, sb);
+        const QRect add = sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                                      QStyle::SC_ScrollBarAddPage, sb);
+        const QRect sub = sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                                      QStyle::SC_ScrollBarSubPage, sb);
         r = before ? sub : add;
     } else {
         r = sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, sb);

@@ -186,8 +186,11 @@ void DriveList::refreshDrives() {
     clear();
     for (const gb::Drive& d : DriveMap::system().drives()) {
         const QString letter = QString(d.letter) + QLatin1Char(':');
-        addItem(QStringLiteral("%1  [%2]").arg(letter, QString::fromStdString(d.target.string())),
-                letter);
+        // The drive's label is the name of the folder it stands for.
+        const std::string folder = d.target.filename().string();
+        const QString label =
+            QString::fromStdString(folder.empty() ? d.target.string() : folder);
+        addItem(QStringLiteral("%1  [%2]").arg(letter, label), letter);
     }
     const int index = findData(drive_);
     setCurrentIndex(index);

@@ -437,7 +437,7 @@ u64 decodeRle(Bytes data, const Target& t, Coding coding, const Palette& pal) {
         if (count > 0) {
             // An encoded run: one colour (or a pair of 4-bit colours) repeated.
             const i64 len = std::min<i64>(count, std::max<i64>(0, w - x));
-            u32* row = t.row(y) + x;
+            u32* row = t.row(y) + std::min(x, w); // never past the row's end
             if (coding == Coding::Rle8) {
                 const u32 c = pal[second];
                 std::fill(row, row + len, c);
@@ -480,7 +480,7 @@ u64 decodeRle(Bytes data, const Target& t, Coding coding, const Palette& pal) {
                          : coding == Coding::Rle4 ? std::min<i64>(pixels, i64(avail) * 2)
                                                   : i64(avail / 3);
             const i64 len = std::min<i64>(usable, std::max<i64>(0, w - x));
-            u32* row = t.row(y) + x;
+            u32* row = t.row(y) + std::min(x, w); // never past the row's end
             const u8* s = d + p;
             if (coding == Coding::Rle8) {
                 for (i64 i = 0; i < len; ++i)
