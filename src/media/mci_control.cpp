@@ -2,6 +2,8 @@
 // from DeviceType or the file's extension.
 #include "media/mci_control.h"
 
+#include "media/mci_buttons.h"
+
 #include "platform/devices/audio_output.h"
 #include "platform/devices/soundfont.h"
 
@@ -26,6 +28,7 @@ MciControl::MciControl(QWidget* parent) : QWidget(parent), Control(this) {
     // Every device plays through GStreamer: start it while the user is
     // still choosing a file.
     AudioOutput::initialiseInBackground();
+    buttons_ = new MciButtons(*this);
 }
 
 void MciControl::prepare(const QString& deviceType) {
@@ -54,6 +57,7 @@ void MciControl::setCommand(const QString& command) {
     if (!self)
         return;
     error_ = result.reason();
+    emit stateChanged();
     // Play reports its completion when playback ends; everything else has
     // completed by now.
     if (notify && result.ok() && word != QLatin1String("play")) {
@@ -141,6 +145,7 @@ Status MciControl::open() {
         },
         Qt::QueuedConnection);
     connect(device_.get(), &MediaDevice::modeChanged, this, qOverload<>(&QWidget::update));
+    connect(device_.get(), &MediaDevice::modeChanged, this, &MciControl::stateChanged);
     return Status::success();
 }
 

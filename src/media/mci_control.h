@@ -15,6 +15,8 @@
 
 namespace gb {
 
+class MciButtons;
+
 class MciControl : public QWidget, public Control {
     Q_OBJECT
 public:
@@ -73,6 +75,8 @@ public:
     // Every command sent, in order (for tests and diagnostics).
     const QStringList& commandLog() const { return log_; }
     MediaDevice* device() const { return device_.get(); }
+    // The row of buttons a visible control shows.
+    MciButtons* buttons() const { return buttons_; }
 
 signals:
     void Done(int notifyCode);
@@ -82,6 +86,8 @@ signals:
     void EjectCompleted(qint32 errorCode);
     // Every command word as it arrives (before it is carried out).
     void commandSent(const QString& command);
+    // A command was carried out or the device's state changed by itself.
+    void stateChanged();
 
 private:
     Status run(const QString& word, bool wait);
@@ -98,6 +104,7 @@ private:
     quint64 generation_ = 0;
     QStringList log_;
     std::unique_ptr<MediaDevice> device_;
+    MciButtons* buttons_ = nullptr;
 };
 
 // What to tell the user after an "Open" that failed: the file and the

@@ -7,6 +7,7 @@
 #include "browse/preview.h"
 #include "browse/resolution.h"
 #include "logo/logo_changer.h"
+#include "media/cd_player.h"
 #include "media/music_player.h"
 #include "media/sound_player.h"
 #include "media/video_player.h"
@@ -34,6 +35,7 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
     owned.push_back(std::make_unique<VideoPlayer>(form));
 
     // CD player.
+    owned.push_back(std::make_unique<CdPlayer>(form));
 
     // Logo changer.
     owned.push_back(std::make_unique<LogoChanger>(form));
