@@ -239,7 +239,10 @@ bool showsPattern(const QImage& image, int pattern, int tolerance, bool msRle, Q
 
 bool keepsRealTime(qint64 advancedMs, qint64 elapsedMs, QString* why) {
     *why = QStringLiteral("advanced %1 ms in %2 ms").arg(advancedMs).arg(elapsedMs);
-    return advancedMs <= elapsedMs + 80 && advancedMs >= elapsedMs - 400;
+    // The position moves a frame at a time and a shown frame's time may run
+    // up to one frame (100 ms in the 10-frame-a-second test clips) ahead of
+    // the wall clock.
+    return advancedMs <= elapsedMs + 150 && advancedMs >= elapsedMs - 400;
 }
 
 } // namespace gbtest
