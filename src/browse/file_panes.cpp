@@ -19,10 +19,10 @@ void SelectedFilePath(const FileList& list, TextBox& pathField) {
 }
 
 FilePanes::FilePanes(Form1& form) : form_(form) {
-    const Block blocks[] = {{form.Drive1, form.Dir1, form.File1, form.Text1},
-                            {form.Drive2, form.Dir2, form.File2, form.Text2},
-                            {form.Drive3, form.Dir3, form.File3, form.Text3},
-                            {form.Drive4, form.Dir4, form.File4, form.Text4}};
+    const Block blocks[] = {{form.Drive1, form.Dir1, form.File1},
+                            {form.Drive2, form.Dir2, form.File2},
+                            {form.Drive3, form.Dir3, form.File3},
+                            {form.Drive4, form.Dir4, form.File4}};
     // Every block starts on the process's current drive and folder.
     const Expected<QString> cwd = DriveMap::system().currentFolder();
     for (const Block& b : blocks) {
@@ -38,13 +38,9 @@ FilePanes::FilePanes(Form1& form) : form_(form) {
 void FilePanes::connectBlock(const Block& b) {
     connect(b.drive, &DriveList::Change, this, [this, b] { Drive_Change(b); });
     connect(b.dir, &DirList::Change, this, [this, b] { Dir_Change(b); });
-    // Enter or a double-click chooses the file. The pages' open actions
-    // are connected by the subsystems that own them.
-    connect(b.file, &FileList::DblClick, this, [b] { SelectedFilePath(*b.file, *b.path); });
-    connect(b.file, &FileList::KeyDown, this, [b](int key) {
-        if (key == 13)
-            SelectedFilePath(*b.file, *b.path);
-    });
+    // Enter or a double-click in a file list is the page's open action,
+    // connected by the subsystem that owns it; each begins with
+    // SelectedFilePath.
 }
 
 void FilePanes::Drive_Change(const Block& b) {

@@ -28,7 +28,6 @@ private:
         DriveList* drive;
         DirList* dir;
         FileList* file;
-        TextBox* path;
     };
     void connectBlock(const Block& block);
     void Drive_Change(const Block& block);
