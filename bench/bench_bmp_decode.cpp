@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -147,7 +151,10 @@ void report(const char* name, double ours, const char* refName, double ref) {
 void benchFile(const QString& path, const char* tag) {
     const double plain = medianMs([&] { return !readAll(path).isEmpty(); });
     const double ours = medianMs([&] {
-        const auto pic = gb::decodePicture(readAll(path));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const auto pic = gb::readPicture(file);
         return pic.ok() && (*pic)->pixelSize() == QSize(kWidth, kHeight);
     });
     const double qt = medianMs([&] {
@@ -162,6 +169,14 @@ void benchFile(const QString& path, const char* tag) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Every large buffer comes fresh from the system, as when a picture is
+    // opened in a running program. Left to itself glibc raises this
+    // threshold after the first free and then hands the benchmark loop the
+    // same warm 11 MB block every run, but never a block over 32 MB: the two
+    // plain reads would be measured on different terms.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

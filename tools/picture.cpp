@@ -47,11 +47,7 @@ int main(int argc, char** argv) {
         return refuse(QStringLiteral("%1 is larger than the %2 MB a picture may have")
                           .arg(path)
                           .arg(gb::kMaxPictureFileBytes / (1024 * 1024)));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return refuse(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-
-    const gb::Expected<gb::PicturePtr> picture = gb::decodePicture(bytes);
+    const gb::Expected<gb::PicturePtr> picture = gb::readPicture(file);
     if (!picture)
         return refuse(picture.reason());
     const QSize size = argc == 5 ? QSize(width, height) : (*picture)->pixelSize();

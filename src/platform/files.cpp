@@ -103,24 +103,34 @@ Status Files::writeLine(const QString& windowsPath, const QString& line) const {
     return Status::success();
 }
 
-Expected<QByteArray> Files::readAll(const QString& windowsPath, qint64 maxBytes) const {
+Expected<std::unique_ptr<QFile>> Files::openForReading(const QString& windowsPath,
+                                                       qint64 maxBytes) const {
+    using Result = Expected<std::unique_ptr<QFile>>;
     const Expected<fs::path> host = drives_.toHost(windowsPath);
     if (!host)
-        return Expected<QByteArray>::failure(host.reason());
-    QFile file(QString::fromStdString(host->string()));
-    const QFileInfo info(file);
+        return Result::failure(host.reason());
+    auto file = std::make_unique<QFile>(QString::fromStdString(host->string()));
+    const QFileInfo info(*file);
     if (!info.exists())
-        return Expected<QByteArray>::failure(QStringLiteral("the file does not exist"));
+        return Result::failure(QStringLiteral("the file does not exist"));
     if (info.isDir())
-        return Expected<QByteArray>::failure(QStringLiteral("it is a folder, not a file"));
-    if (!file.open(QIODevice::ReadOnly))
-        return Expected<QByteArray>::failure(file.errorString());
-    if (file.size() > maxBytes)
-        return Expected<QByteArray>::failure(
+        return Result::failure(QStringLiteral("it is a folder, not a file"));
+    if (!file->open(QIODevice::ReadOnly))
+        return Result::failure(file->errorString());
+    if (file->size() > maxBytes)
+        return Result::failure(
             QStringLiteral("the file is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Expected<QByteArray>::failure(file.errorString());
+    return file;
+}
+
+Expected<QByteArray> Files::readAll(const QString& windowsPath, qint64 maxBytes) const {
+    Expected<std::unique_ptr<QFile>> file = openForReading(windowsPath, maxBytes);
+    if (!file)
+        return Expected<QByteArray>::failure(file.reason());
+    QFile& f = *file.value();
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return Expected<QByteArray>::failure(f.errorString());
     return data;
 }
 

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QFile;
 
 namespace gb {
 
@@ -24,6 +27,10 @@ public:
 
     // Creates or truncates the file and writes `line` followed by CR LF.
     Status writeLine(const QString& windowsPath, const QString& line) const;
+
+    // The file opened for reading, refused when larger than `maxBytes`.
+    Expected<std::unique_ptr<QFile>> openForReading(const QString& windowsPath,
+                                                    qint64 maxBytes) const;
 
     // The whole file, refused when larger than `maxBytes`.
     Expected<QByteArray> readAll(const QString& windowsPath, qint64 maxBytes) const;

@@ -2,6 +2,7 @@
 // bounds-checked plain structs and writes pixels straight into a 32-bit QImage.
 #include "platform/pictures/dib.h"
 #include "platform/pictures/dib_endian.h"
+#include "platform/pictures/image_memory.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -354,11 +355,15 @@ struct Target {
     i64 width;
     i64 height;
     bool topDown;
-    u32* row(i64 y) const {
+    template <typename P = u32> P* row(i64 y) const {
         const i64 r = topDown ? y : height - 1 - y;
-        return reinterpret_cast<u32*>(bits + r * bytesPerLine);
+        return reinterpret_cast<P*>(bits + r * bytesPerLine);
     }
 };
+
+Target targetOf(QImage& img, bool topDown) {
+    return Target{img.bits(), img.bytesPerLine(), img.width(), img.height(), topDown};
+}
 
 // Decodes `pixels` pixels of one uncompressed row.
 void decodeRow(const u8* src, i64 pixels, u32* dst, int bpp, const Palette& pal, const Masks* masks,
@@ -420,68 +425,114 @@ void decodeRow(const u8* src, i64 pixels, u32* dst, int bpp, const Palette& pal,
     }
 }
 
-// Run-length coded bits (RLE4, RLE8, OS/2 RLE24). Pixels the data never
-// reaches stay transparent; returns how many pixels were drawn.
-u64 decodeRle(Bytes data, const Target& t, Coding coding, const Palette& pal) {
-    const u8* d = data.data();
-    const std::size_t n = data.size();
-    std::size_t p = 0;
+// Run-length data read through a window that slides along its source; data
+// held in memory is one window.
+class RleInput {
+public:
+    explicit RleInput(ByteSource& source) : source_(source) {}
+
+    // Makes `n` bytes readable at the cursor; fewer only where the data
+    // ends (or cannot be read). Returns how many are readable.
+    std::size_t ensure(std::size_t n) {
+        if (window_.size() - at_ >= n) [[likely]]
+            return n;
+        return ensureSlow(n);
+    }
+    const u8* here() const { return window_.data() + at_; }
+    void skip(std::size_t n) { at_ += n; }
+    std::size_t available() const { return window_.size() - at_; }
+    const QString& error() const { return error_; }
+
+private:
+    static constexpr std::size_t kWindow = 256 * 1024;
+
+    std::size_t ensureSlow(std::size_t n) {
+        if (error_.isEmpty() && start_ + window_.size() < source_.size())
+            slide(n);
+        return std::min(n, window_.size() - at_);
+    }
+
+    void slide(std::size_t n) {
+        start_ += at_;
+        at_ = 0;
+        Expected<Bytes> got = source_.read(start_, std::max(n, kWindow));
+        if (!got) {
+            error_ = got.reason();
+            window_ = {};
+            return;
+        }
+        window_ = *got;
+    }
+
+    ByteSource& source_;
+    u64 start_ = 0;
+    Bytes window_;
+    std::size_t at_ = 0;
+    QString error_;
+};
+
+// Run-length coded bits (RLE4, RLE8, OS/2 RLE24) into 32-bit pixels. Pixels
+// the data never reaches are left as they are; returns how many pixels were
+// drawn.
+u64 decodeRle(ByteSource& source, const Target& t, Coding coding, const Palette& pal,
+              QString* error) {
+    RleInput in(source);
     i64 x = 0;
     i64 y = 0;
     u64 drawn = 0;
     const i64 w = t.width;
-    while (y < t.height && p + 1 < n) {
-        const u8 count = d[p];
-        const u8 second = d[p + 1];
-        p += 2;
+    while (y < t.height) {
+        if (in.ensure(2) < 2)
+            break;
+        const u8 count = in.here()[0];
+        const u8 second = in.here()[1];
+        in.skip(2);
         if (count > 0) {
             // An encoded run: one colour (or a pair of 4-bit colours) repeated.
             const i64 len = std::min<i64>(count, std::max<i64>(0, w - x));
             u32* row = t.row(y) + std::min(x, w); // never past the row's end
             if (coding == Coding::Rle8) {
-                const u32 c = pal[second];
-                std::fill(row, row + len, c);
+                std::fill(row, row + len, pal[second]);
             } else if (coding == Coding::Rle4) {
                 const u32 c[2] = {pal[second >> 4], pal[second & 15]};
                 for (i64 i = 0; i < len; ++i)
                     row[i] = c[i & 1];
             } else {
-                if (p + 2 > n)
+                if (in.ensure(2) < 2)
                     break;
-                const u32 c = 0xFF000000u | (u32(d[p + 1]) << 16) | (u32(d[p]) << 8) | u32(second);
-                p += 2;
+                const u8* d = in.here();
+                const u32 c = 0xFF000000u | (u32(d[1]) << 16) | (u32(d[0]) << 8) | u32(second);
+                in.skip(2);
                 std::fill(row, row + len, c);
             }
             drawn += u64(len);
             x += count;
             continue;
         }
-        switch (second) {
-        case 0: // end of line
+        if (second == 0) { // end of line
             x = 0;
             ++y;
+        } else if (second == 1) { // end of bitmap
             break;
-        case 1: // end of bitmap
-            return drawn;
-        case 2: // delta: move right and up
-            if (p + 2 > n)
-                return drawn;
-            x += d[p];
-            y += d[p + 1];
-            p += 2;
-            break;
-        default: { // absolute run of `second` pixels, padded to a 16-bit boundary
+        } else if (second == 2) { // delta: move right and up
+            if (in.ensure(2) < 2)
+                break;
+            x += in.here()[0];
+            y += in.here()[1];
+            in.skip(2);
+        } else { // absolute run of `second` pixels, padded to a 16-bit boundary
             const i64 pixels = second;
-            u64 bytes = coding == Coding::Rle8   ? u64(pixels)
-                        : coding == Coding::Rle4 ? u64(pixels + 1) / 2
-                                                 : u64(pixels) * 3;
-            const u64 avail = std::min<u64>(bytes, n - p);
-            i64 usable = coding == Coding::Rle8   ? i64(avail)
-                         : coding == Coding::Rle4 ? std::min<i64>(pixels, i64(avail) * 2)
-                                                  : i64(avail / 3);
+            const std::size_t bytes = coding == Coding::Rle8   ? std::size_t(pixels)
+                                      : coding == Coding::Rle4 ? std::size_t(pixels + 1) / 2
+                                                               : std::size_t(pixels) * 3;
+            const std::size_t readable = in.ensure(bytes + (bytes & 1));
+            const std::size_t avail = std::min(bytes, readable);
+            const i64 usable = coding == Coding::Rle8   ? i64(avail)
+                               : coding == Coding::Rle4 ? std::min<i64>(pixels, i64(avail) * 2)
+                                                        : i64(avail / 3);
             const i64 len = std::min<i64>(usable, std::max<i64>(0, w - x));
             u32* row = t.row(y) + std::min(x, w); // never past the row's end
-            const u8* s = d + p;
+            const u8* s = in.here();
             if (coding == Coding::Rle8) {
                 for (i64 i = 0; i < len; ++i)
                     row[i] = pal[s[i]];
@@ -494,14 +545,89 @@ u64 decodeRle(Bytes data, const Target& t, Coding coding, const Palette& pal) {
             }
             drawn += u64(len);
             x += pixels;
-            p += std::size_t(std::min<u64>(bytes + (bytes & 1), n - p));
+            in.skip(readable);
             if (avail < bytes)
-                return drawn;
-            break;
-        }
+                break;
         }
     }
+    *error = in.error();
     return drawn;
+}
+
+// RLE8 into 8-bit colour indices, for the usual picture whose data draws
+// every pixel once, row by row. Returns false at the first delta, short
+// row, run past the row's end or end of data, so the caller decodes the
+// picture into 32-bit pixels instead.
+bool decodeRle8Indices(ByteSource& source, const Target& t) {
+    // Runs of up to 32 pixels, encoded or absolute, are written as one block
+    // without a branch on their kind: noisy pictures alternate the two at
+    // random. What lands past a run's end is drawn over by the next run.
+    constexpr i64 kBlock = 32;
+    constexpr std::size_t kLongestCode = 2 + 256 + kBlock; // an absolute run of 255, padded
+    RleInput in(source);
+    // The codes in reach without asking the source again.
+    const u8* d = nullptr;
+    const u8* end = nullptr;
+    auto refill = [&] {
+        if (d)
+            in.skip(std::size_t(d - in.here()));
+        in.ensure(kLongestCode);
+        d = in.here();
+        end = d + in.available();
+    };
+    refill();
+    const i64 w = t.width;
+    for (i64 y = 0; y < t.height; ++y) {
+        u8* const row = t.row<u8>(y);
+        i64 x = 0;
+        for (;;) {
+            if (std::size_t(end - d) < kLongestCode)
+                refill();
+            const std::size_t have = std::size_t(end - d);
+            if (have < 2)
+                return false;
+            const u8 count = d[0];
+            const u8 second = d[1];
+            if (count == 0 && second < 3) {
+                if (second == 0) { // end of line
+                    if (x != w)
+                        return false;
+                    d += 2;
+                    break;
+                }
+                if (second == 1) // end of bitmap: complete only at the last row's end
+                    return x == w && y == t.height - 1;
+                return false; // delta
+            }
+            // All ones for an absolute run, zero for an encoded one; the
+            // kind is chosen by masks, not branches.
+            const u64 absolute = u64(0) - u64(count == 0);
+            const i64 n = i64(count | (second & absolute));
+            const std::size_t codeBytes = 2 + std::size_t((second + (second & 1)) & absolute);
+            if (n > w - x || codeBytes > have)
+                return false;
+            u8* const out = row + x;
+            if (n <= kBlock && x + kBlock <= w && have >= 2 + kBlock) {
+                const u64 fill = 0x0101010101010101ULL * second;
+                const u64 takeFill = ~absolute;
+                // Eight bytes at a time in registers, so no write waits on a
+                // read of the same bytes.
+                for (i64 i = 0; i < kBlock; i += 8) {
+                    u64 v;
+                    std::memcpy(&v, d + 2 + i, 8);
+                    v = (v & ~takeFill) | (fill & takeFill);
+                    std::memcpy(out + i, &v, 8);
+                }
+            } else if (count > 0) {
+                std::memset(out, second, std::size_t(n));
+            } else {
+                std::memcpy(out, d + 2, std::size_t(n));
+            }
+            x += n;
+            d += codeBytes;
+        }
+    }
+    return true;
 }
 
 // Makes an image whose every alpha is zero opaque: such files carry an
@@ -525,10 +651,13 @@ void makeOpaque(QImage& img) {
     img.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
-Expected<QImage> decodeEmbedded(Bytes bits, Coding coding) {
+Expected<QImage> decodeEmbedded(ByteSource& source, Coding coding) {
+    const Expected<Bytes> bits = source.read(0, std::size_t(source.size()));
+    if (!bits)
+        return fail<QImage>(bits.reason());
     const char* format = coding == Coding::Png ? "png" : "jpeg";
-    QByteArray data =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size()));
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bits->data()),
+                                              qsizetype(bits->size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
@@ -547,9 +676,43 @@ Expected<QImage> decodeEmbedded(Bytes bits, Coding coding) {
 
 enum class Mode { Plain, Icon };
 
+Expected<QImage> outOfMemory(i64 w, i64 h) {
+    return fail<QImage>(
+        QStringLiteral("there is not enough memory for a %1 x %2 picture").arg(w).arg(h));
+}
+
+// Run-length coded pixels. RLE8 pictures that the data covers completely
+// stay 8-bit colour indices with their colour table (a quarter of the
+// memory, and the runs are plain byte fills and copies); others become
+// 32-bit pixels on transparent ground.
+Expected<QImage> decodeRunLengths(const Header& hdr, const Palette& pal, ByteSource& bits,
+                                  Mode mode) {
+    const i64 w = hdr.width;
+    const i64 h = hdr.height;
+    if (hdr.coding == Coding::Rle8 && mode == Mode::Plain) {
+        QImage indexed = allocateImage(int(w), int(h), QImage::Format_Indexed8, false);
+        if (indexed.isNull())
+            return outOfMemory(w, h);
+        if (decodeRle8Indices(bits, targetOf(indexed, hdr.topDown))) {
+            indexed.setColorTable(QList<QRgb>(pal.begin(), pal.end()));
+            return indexed;
+        }
+    }
+    QImage img = allocateImage(int(w), int(h), QImage::Format_ARGB32, true);
+    if (img.isNull())
+        return outOfMemory(w, h);
+    QString error;
+    const u64 drawn = decodeRle(bits, targetOf(img, hdr.topDown), hdr.coding, pal, &error);
+    if (!error.isEmpty())
+        return fail<QImage>(error);
+    if (drawn == u64(w) * u64(h))
+        img.reinterpretAsFormat(QImage::Format_RGB32);
+    return img;
+}
+
 // Decodes the pixels of a parsed header. `paletteAvail` limits the colour
 // table to the entries the data really holds.
-Expected<QImage> decodeColours(const Header& hdr, Bytes info, u64 paletteAvail, Bytes bits,
+Expected<QImage> decodeColours(const Header& hdr, Bytes info, u64 paletteAvail, ByteSource& bits,
                                Mode mode) {
     if (hdr.coding == Coding::Jpeg || hdr.coding == Coding::Png)
         return decodeEmbedded(bits, hdr.coding);
@@ -566,23 +729,16 @@ Expected<QImage> decodeColours(const Header& hdr, Bytes info, u64 paletteAvail, 
     }
     if (tooBig(w, h))
         return fail<QImage>(tooManyPixelsReason(u64(w), u64(h)));
-    if (bits.empty())
+    if (bits.size() == 0)
         return fail<QImage>(QStringLiteral("the bitmap's pixel data is missing"));
 
-    QImage img(int(w), int(h), QImage::Format_ARGB32);
-    if (img.isNull())
-        return fail<QImage>(
-            QStringLiteral("there is not enough memory for a %1 x %2 picture").arg(w).arg(h));
-    const Target t{img.bits(), img.bytesPerLine(), w, h, hdr.topDown};
     const Palette pal = makePalette(hdr, info, paletteAvail);
     const int bpp = hdr.bitCount;
 
     if (hdr.coding == Coding::Rle8 || hdr.coding == Coding::Rle4 || hdr.coding == Coding::Rle24) {
-        img.fill(0);
-        const u64 drawn = decodeRle(bits, t, hdr.coding, pal);
-        if (drawn == u64(w) * u64(h))
-            img.reinterpretAsFormat(QImage::Format_RGB32);
-        return img;
+        Header shown = hdr;
+        shown.height = h;
+        return decodeRunLengths(shown, pal, bits, mode);
     }
 
     // Uncompressed rows, each padded to four bytes.
@@ -600,20 +756,38 @@ Expected<QImage> decodeColours(const Header& hdr, Bytes info, u64 paletteAvail, 
     std::optional<Masks> masks;
     if (useMasks)
         masks.emplace(maskValues);
+    const Masks* maskPtr = masks ? &*masks : nullptr;
     const bool iconAlpha32 = mode == Mode::Icon && bpp == 32 && hdr.coding == Coding::Rgb;
     bool alpha = iconAlpha32 || bpp == 64 || (masks && masks->a.present());
 
+    // Rows past the end of the data stay transparent.
     const u64 completeRows = std::min<u64>(bits.size() / stride, u64(h));
-    if (completeRows < u64(h))
-        img.fill(0); // rows past the end of the data stay transparent
-    for (u64 y = 0; y < completeRows; ++y)
-        decodeRow(bits.data() + y * stride, w, t.row(i64(y)), bpp, pal, masks ? &*masks : nullptr,
-                  iconAlpha32);
+    QImage img = allocateImage(int(w), int(h), QImage::Format_ARGB32, completeRows < u64(h));
+    if (img.isNull())
+        return outOfMemory(w, h);
+    const Target t = targetOf(img, hdr.topDown);
+
+    // Rows are read a few at a time, so a bitmap in a file goes straight from
+    // the file's pages into the picture.
+    constexpr u64 kReadBytes = 256 * 1024;
+    const u64 rowsPerRead = std::max<u64>(1, kReadBytes / stride);
+    for (u64 y = 0; y < completeRows;) {
+        const u64 rows = std::min(rowsPerRead, completeRows - y);
+        const Expected<Bytes> got = bits.read(y * stride, std::size_t(rows * stride));
+        if (!got)
+            return fail<QImage>(got.reason());
+        for (u64 r = 0; r < rows; ++r)
+            decodeRow(got->data() + r * stride, w, t.row(i64(y + r)), bpp, pal, maskPtr,
+                      iconAlpha32);
+        y += rows;
+    }
     if (completeRows < u64(h)) {
         const u64 rest = bits.size() - completeRows * stride;
+        const Expected<Bytes> got = bits.read(completeRows * stride, std::size_t(rest));
+        if (!got)
+            return fail<QImage>(got.reason());
         const i64 pixels = std::min<i64>(w, i64(rest * 8 / u64(bpp)));
-        decodeRow(bits.data() + completeRows * stride, pixels, t.row(i64(completeRows)), bpp, pal,
-                  masks ? &*masks : nullptr, iconAlpha32);
+        decodeRow(got->data(), pixels, t.row(i64(completeRows)), bpp, pal, maskPtr, iconAlpha32);
     }
 
     if (alpha && completeRows == u64(h) && allAlphaZero(img)) {
@@ -625,11 +799,14 @@ Expected<QImage> decodeColours(const Header& hdr, Bytes info, u64 paletteAvail, 
         // The AND mask: a 1-bit bitmap after the colour bits, 1 = transparent.
         const u64 maskStride = ((u64(w) + 31) / 32) * 4;
         const u64 maskStart = stride * u64(h);
-        for (i64 y = 0; y < h; ++y) {
-            const u64 at = maskStart + u64(y) * maskStride;
-            if (at + maskStride > bits.size())
-                break;
-            const u8* m = bits.data() + at;
+        const Expected<Bytes> mask =
+            maskStart < bits.size() ? bits.read(maskStart, std::size_t(maskStride * u64(h)))
+                                    : Expected<Bytes>(Bytes());
+        if (!mask)
+            return fail<QImage>(mask.reason());
+        const i64 maskRows = std::min<i64>(h, i64(mask->size() / maskStride));
+        for (i64 y = 0; y < maskRows; ++y) {
+            const u8* m = mask->data() + u64(y) * maskStride;
             u32* row = t.row(y);
             for (i64 x = 0; x < w; ++x)
                 if ((m[x >> 3] >> (7 - (x & 7))) & 1)
@@ -647,7 +824,7 @@ constexpr u32 kProfileEmbedded = 0x4D424544; // 'MBED'
 
 // Pixels, then the colours brought to sRGB when the header embeds an ICC
 // profile that Qt understands (others are shown as stored).
-Expected<QImage> decodePixels(const Header& hdr, Bytes info, u64 paletteAvail, Bytes bits,
+Expected<QImage> decodePixels(const Header& hdr, Bytes info, u64 paletteAvail, ByteSource& bits,
                               Mode mode) {
     Expected<QImage> img = decodeColours(hdr, info, paletteAvail, bits, mode);
     if (!img || hdr.csType != kProfileEmbedded || hdr.coding == Coding::Jpeg ||
@@ -670,6 +847,12 @@ Expected<QImage> decodePixels(const Header& hdr, Bytes info, u64 paletteAvail, B
     return out;
 }
 
+Expected<QImage> decodePixels(const Header& hdr, Bytes info, u64 paletteAvail, Bytes bits,
+                              Mode mode) {
+    MemorySource source(bits);
+    return decodePixels(hdr, info, paletteAvail, source, mode);
+}
+
 Expected<QImage> decodePacked(Bytes packed, Mode mode) {
     const Expected<Header> hdr = parseHeader(packed);
     if (!hdr)
@@ -683,6 +866,24 @@ Expected<QImage> decodePacked(Bytes packed, Mode mode) {
     const u64 bitsAt = std::min<u64>(end, packed.size());
     const u64 paletteAvail = (bitsAt - hdr->paletteOffset) / hdr->entrySize;
     return decodePixels(*hdr, packed, paletteAvail, packed.subspan(std::size_t(bitsAt)), mode);
+}
+
+// Where the pixel bits of a BMP file start. The stored bit offset is trusted
+// when it points past the header and masks and inside the file: it also
+// tells how many palette entries there are in files whose table is shorter
+// than the header says.
+u64 bitsOffset(const FileHeader& fh, const Header& hdr, u64 infoAt, u64 fileSize) {
+    const u64 paletteAt = infoAt + hdr.paletteOffset;
+    u64 bitsAt = paletteAt + hdr.paletteCount * hdr.entrySize;
+    const u64 stored = fh.offBits;
+    if (stored >= paletteAt && stored < fileSize)
+        bitsAt = stored;
+    return std::min(bitsAt, fileSize);
+}
+
+u64 paletteEntries(const Header& hdr, u64 infoAt, u64 bitsAt) {
+    const u64 paletteAt = infoAt + hdr.paletteOffset;
+    return (std::max(bitsAt, paletteAt) - paletteAt) / hdr.entrySize;
 }
 
 // A BMP file header at `at`; its bit offset counts from the start of `file`
@@ -699,19 +900,9 @@ Expected<QImage> decodeFileAt(Bytes file, std::size_t at) {
     const Expected<Header> hdr = parseHeader(info);
     if (!hdr)
         return fail<QImage>(hdr.reason());
-
-    // Trust the stored bit offset when it points past the header and masks
-    // and inside the file: it also tells how many palette entries there are
-    // in files whose table is shorter than the header says.
-    const u64 paletteAt = infoAt + hdr->paletteOffset;
-    u64 bitsAt = paletteAt + hdr->paletteCount * hdr->entrySize;
-    const u64 stored = fh.offBits;
-    if (stored >= paletteAt && stored < file.size())
-        bitsAt = stored;
-    if (bitsAt > file.size())
-        bitsAt = file.size();
-    const u64 paletteAvail = (std::max(bitsAt, paletteAt) - paletteAt) / hdr->entrySize;
-    return decodePixels(*hdr, info, paletteAvail, file.subspan(std::size_t(bitsAt)), Mode::Plain);
+    const u64 bitsAt = bitsOffset(fh, *hdr, infoAt, file.size());
+    return decodePixels(*hdr, info, paletteEntries(*hdr, infoAt, bitsAt),
+                        file.subspan(std::size_t(bitsAt)), Mode::Plain);
 }
 
 } // namespace
@@ -778,6 +969,43 @@ Expected<QImage> decodeBmpFile(std::span<const std::uint8_t> file) {
                 : firstReason);
     }
     return decodeFileAt(file, 0);
+}
+
+Expected<QImage> decodeBmpFile(ByteSource& file) {
+    // The headers and colour table come first and are small; the pixel bits
+    // are then read a piece at a time straight into the picture. Anything
+    // unusual (bitmap arrays, embedded profiles or pictures, bits that start
+    // far into the file) is read whole and decoded from memory.
+    constexpr std::size_t kHeadBytes = 64 * 1024;
+    const u64 size = file.size();
+    const Expected<Bytes> first = file.read(0, kHeadBytes);
+    if (!first)
+        return fail<QImage>(first.reason());
+    const std::vector<u8> head(first->begin(),
+                               first->begin() + std::ptrdiff_t(std::min(first->size(), kHeadBytes)));
+    if (head.size() == size)
+        return decodeBmpFile(Bytes(head));
+    auto whole = [&]() -> Expected<QImage> {
+        const Expected<Bytes> all = file.read(0, std::size_t(size));
+        if (!all)
+            return fail<QImage>(all.reason());
+        return decodeBmpFile(*all);
+    };
+    if (head.size() < sizeof(FileHeader) || head[0] != 'B' || head[1] != 'M')
+        return whole();
+    FileHeader fh;
+    std::memcpy(static_cast<void*>(&fh), head.data(), sizeof fh);
+    const Bytes info = Bytes(head).subspan(sizeof(FileHeader));
+    const Expected<Header> hdr = parseHeader(info);
+    if (!hdr)
+        return whole();
+    const u64 bitsAt = bitsOffset(fh, *hdr, sizeof(FileHeader), size);
+    if (bitsAt > head.size() || hdr->csType == kProfileEmbedded || hdr->coding == Coding::Jpeg ||
+        hdr->coding == Coding::Png || hdr->coding == Coding::Huffman)
+        return whole();
+    SubSource bits(file, bitsAt);
+    return decodePixels(*hdr, info, paletteEntries(*hdr, sizeof(FileHeader), bitsAt), bits,
+                        Mode::Plain);
 }
 
 } // namespace gb

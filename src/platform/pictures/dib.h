@@ -2,6 +2,7 @@
 // the 14-byte file header, and the bitmaps inside metafile records.
 #pragma once
 
+#include "platform/pictures/byte_source.h"
 #include "platform/status.h"
 
 #include <QImage>
@@ -28,6 +29,10 @@ Expected<QImage> decodeDib(std::span<const std::uint8_t> info, std::span<const s
 // A BMP file: the 14-byte "BM" file header followed by a DIB, or an OS/2
 // bitmap array ("BA") whose first bitmap is shown.
 Expected<QImage> decodeBmpFile(std::span<const std::uint8_t> file);
+
+// The same for a BMP file read through `file`: uncompressed and run-length
+// bits are read in pieces straight into the picture.
+Expected<QImage> decodeBmpFile(ByteSource& file);
 
 // The bitmap of an icon or cursor entry: a packed DIB of twice the picture's
 // height, the colour bits followed by the 1-bit transparency (AND) mask.

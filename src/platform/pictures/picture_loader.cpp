@@ -3,8 +3,12 @@
 #include "platform/pictures/picture_loader.h"
 
 #include "platform/files.h"
+#include "platform/pictures/byte_source.h"
+#include "platform/pictures/dib.h"
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/raster.h"
+
+#include <QFile>
 
 namespace gb {
 
@@ -16,11 +20,26 @@ Expected<PicturePtr> decodePicture(const QByteArray& bytes) {
     return decodeRaster(bytes);
 }
 
+Expected<PicturePtr> readPicture(QFile& file) {
+    if (file.peek(2) == "BM") {
+        FileSource source(file, 0, std::uint64_t(file.size()));
+        Expected<QImage> image = decodeBmpFile(source);
+        if (!image)
+            return Expected<PicturePtr>::failure(image.reason());
+        return PicturePtr(std::make_shared<RasterPicture>(std::move(image).value()));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Expected<PicturePtr>::failure(file.errorString());
+    return decodePicture(bytes);
+}
+
 Expected<PicturePtr> loadPicture(const QString& windowsPath, const DriveMap& drives) {
-    const Expected<QByteArray> bytes = Files(drives).readAll(windowsPath, kMaxPictureFileBytes);
-    if (!bytes)
-        return Expected<PicturePtr>::failure(bytes.reason());
-    return decodePicture(*bytes);
+    Expected<std::unique_ptr<QFile>> file =
+        Files(drives).openForReading(windowsPath, kMaxPictureFileBytes);
+    if (!file)
+        return Expected<PicturePtr>::failure(file.reason());
+    return readPicture(*file.value());
 }
 
 } // namespace gb
