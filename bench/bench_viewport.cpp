@@ -89,6 +89,20 @@ int main(int argc, char* argv[]) {
         repaints.push_back(medianMs(kRuns, [&] { viewport->repaint(); }));
     }
     const long rssAfter = residentKb();
+
+    // Complete RLE8 pictures stay 8-bit colour indices: the same repaints
+    // for such a picture, against the 32-bit one above.
+    box->setPicture(std::make_shared<gb::RasterPicture>(
+        image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)));
+    std::vector<double> indexedRepaints;
+    for (const double zoom : zooms) {
+        const double w = 60000 * zoom, h = 45000 * zoom;
+        box->setWidthF(w);
+        box->setHeightF(h);
+        box->setLeft(int(std::min(0.0, (4515 - w) / 2)));
+        box->setTop(int(std::min(0.0, (3315 - h) / 2)));
+        indexedRepaints.push_back(medianMs(kRuns, [&] { viewport->repaint(); }));
+    }
     // The repaints really drew the picture: the viewport shows its colours.
     const QImage shot = viewport->grab().toImage();
     if (shot.pixelColor(150, 110) == window.palette().color(QPalette::Window)) {
@@ -114,6 +128,11 @@ int main(int argc, char* argv[]) {
         char name[64];
         std::snprintf(name, sizeof name, "viewport_repaint_zoom_%g", zoom);
         printFigure(name, repaints[i], "ms", "full_scaled_copy_estimate", copy);
+    }
+    for (std::size_t i = 0; i < zooms.size(); ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "viewport_repaint_indexed8_zoom_%g", zooms[i]);
+        printFigure(name, indexedRepaints[i], "ms", "same_picture_32bit", repaints[i]);
     }
     printFigure("memory_growth_over_all_zooms", double(rssAfter - rssBefore) / 1024.0, "MB",
                 "picture_pixels", double(image.sizeInBytes()) / (1024.0 * 1024.0));
