@@ -233,9 +233,16 @@ qint64 AudioOutput::positionMs() const {
         return 0;
     if (ended_)
         return lastPositionMs_;
+    // While playing, a position asked for again within a few milliseconds
+    // is the one just read: a 1 ms progress timer would otherwise query the
+    // whole pipeline a thousand times a second.
+    constexpr qint64 kFreshForNs = 4'000'000;
+    if (playing_ && lastQuery_.isValid() && lastQuery_.nsecsElapsed() < kFreshForNs)
+        return lastPositionMs_;
     gint64 ns = 0;
     if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) && ns >= 0)
         lastPositionMs_ = baseMs_ + ns / 1000000;
+    lastQuery_.start();
     return lastPositionMs_;
 }
 
@@ -258,6 +265,7 @@ Status AudioOutput::stop() {
         return Status::failure(QStringLiteral("The sound output is not open."));
     if (!playing_)
         return Status::success();
+    lastQuery_.invalidate();
     positionMs(); // remember where it stood
     gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     playing_ = false;
@@ -284,6 +292,7 @@ Status AudioOutput::seek(qint64 ms) {
     }
     ended_ = false;
     lastPositionMs_ = ms;
+    lastQuery_.invalidate();
     if (gst_element_set_state(pipeline_, wasPlaying ? GST_STATE_PLAYING : GST_STATE_PAUSED) ==
         GST_STATE_CHANGE_FAILURE) {
         playing_ = false;

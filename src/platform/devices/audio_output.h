@@ -7,6 +7,7 @@
 #include "platform/devices/media_device.h"
 #include "platform/status.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -98,6 +99,7 @@ private:
     qint64 framesPushed_ = 0; // since the last (re)start, streaming thread only
     qint64 baseMs_ = 0;       // position of the pipeline's zero
     mutable qint64 lastPositionMs_ = 0;
+    mutable QElapsedTimer lastQuery_; // when the pipeline was last asked for its position
     std::atomic<quint64> generation_{0};
     bool playing_ = false;
     bool ended_ = false;
