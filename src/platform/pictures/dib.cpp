@@ -389,10 +389,23 @@ void decodeRow(const u8* src, i64 pixels, u32* dst, int bpp, const Palette& pal,
         for (i64 x = 0; x < pixels; ++x)
             dst[x] = masks->argb(u32(src[2 * x]) | (u32(src[2 * x + 1]) << 8));
         break;
-    case 24:
-        for (i64 x = 0; x < pixels; ++x, src += 3)
+    case 24: {
+        // Four pixels are twelve bytes: three little-endian words hold them
+        // whole, so each pixel is a shift and a mask instead of three loads.
+        i64 x = 0;
+        for (; x + 4 <= pixels; x += 4, src += 12) {
+            const u32 w0 = qFromLittleEndian<u32>(src);
+            const u32 w1 = qFromLittleEndian<u32>(src + 4);
+            const u32 w2 = qFromLittleEndian<u32>(src + 8);
+            dst[x] = 0xFF000000u | w0;
+            dst[x + 1] = 0xFF000000u | (w0 >> 24) | (w1 << 8);
+            dst[x + 2] = 0xFF000000u | (w1 >> 16) | (w2 << 16);
+            dst[x + 3] = 0xFF000000u | (w2 >> 8);
+        }
+        for (; x < pixels; ++x, src += 3)
             dst[x] = 0xFF000000u | (u32(src[2]) << 16) | (u32(src[1]) << 8) | src[0];
         break;
+    }
     case 32:
         if (masks) {
             for (i64 x = 0; x < pixels; ++x)

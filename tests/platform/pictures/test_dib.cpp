@@ -70,6 +70,10 @@ private slots:
             << QList<QRgb>{0xFFFFFFFF, 0xFF080400};
         QTest::newRow("24-bit") << infoHeader(40, 2, 1, 24) + bytes({1, 2, 3, 4, 5, 6, 0, 0})
                                 << QList<QRgb>{0xFF030201, 0xFF060504};
+        QTest::newRow("24-bit, four whole pixels then one more")
+            << infoHeader(40, 5, 1, 24) +
+                   bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0})
+            << QList<QRgb>{0xFF030201, 0xFF060504, 0xFF090807, 0xFF0C0B0A, 0xFF0F0E0D};
         QTest::newRow("32-bit without masks ignores the fourth byte")
             << infoHeader(40, 1, 1, 32) + bytes({1, 2, 3, 0x7F}) << QList<QRgb>{0xFF030201};
         QTest::newRow("32-bit 10-10-10-2 masks in a V5 header")
