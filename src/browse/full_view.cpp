@@ -5,6 +5,7 @@
 
 #include "browse/file_panes.h"
 #include "browse/full_screen.h"
+#include "browse/preview.h"
 #include "platform/dialogs.h"
 #include "platform/pictures/picture_loader.h"
 #include "platform/screen.h"
@@ -23,9 +24,7 @@ constexpr double kZoomFactor = 1.1;
 constexpr int kZoomInLimit = -10000;
 
 void reportUnreadable(const QString& path, const QString& reason) {
-    Dialogs::current().messageBox(
-        QStringLiteral("Picture Not Shown"),
-        QStringLiteral("The picture \"%1\" cannot be shown: %2.").arg(path, reason));
+    Dialogs::current().messageBox(pictureNotShownTitle(), pictureNotShownText(path, reason));
 }
 
 } // namespace
@@ -216,8 +215,12 @@ void FullView::openFullScreen() {
     }
     form6_ = window;
     connect(window, &Form6::Unload, this, &FullView::closeFullScreen);
-    window->show();
+    // The place is set before the window is shown as well as after: a window
+    // manager places a window that maps without a position of its own, and
+    // a later move does not always win against it.
     const Screen& s = Screen::current();
+    window->Move(0, 0, s.widthTwips(), s.heightTwips());
+    window->show();
     window->Move(0, 0, s.widthTwips(), s.heightTwips());
     window->activateWindow();
     window->setFocus();

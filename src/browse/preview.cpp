@@ -3,7 +3,6 @@
 #include "browse/preview.h"
 
 #include "browse/file_panes.h"
-#include "platform/dialogs.h"
 #include "platform/pictures/picture_loader.h"
 #include "shell/main_window.h"
 
@@ -48,15 +47,29 @@ void PictureRequest::load(const QString& windowsPath) {
     }));
 }
 
+QString pictureNotShownText(const QString& windowsPath, const QString& reason) {
+    return QStringLiteral("The picture \"%1\" cannot be shown: %2.").arg(windowsPath, reason);
+}
+
+QString pictureNotShownTitle() { return QStringLiteral("Picture Not Shown"); }
+
 Preview::Preview(Form1& form) : form_(form) {
     connect(form.File1, &FileList::Click, this, &Preview::File1_Click);
     connect(&request_, &PictureRequest::loaded, this,
-            [this](const QString&, PicturePtr picture) { form_.Image2->setPicture(picture); });
-    connect(&request_, &PictureRequest::failed, this, [](const QString& path, const QString& reason) {
-        // The preview keeps the picture it showed.
-        Dialogs::current().messageBox(QStringLiteral("Picture cannot be shown"),
-                                      QStringLiteral("%1 cannot be shown: %2.").arg(path, reason));
+            [this](const QString&, PicturePtr picture) { showPicture(picture, QString()); });
+    connect(&request_, &PictureRequest::failed, this, [this](const QString& path, const QString& reason) {
+        showPicture(nullptr, pictureNotShownText(path, reason));
     });
+}
+
+// A picture that cannot be read leaves the preview empty and says why in its
+// tooltip and accessible description. The preview never opens a message box:
+// it follows the selection, and a box would stop the arrow keys and swallow
+// the second click of a double-click; opening the file reports the failure.
+void Preview::showPicture(const PicturePtr& picture, const QString& problem) {
+    form_.Image2->setPicture(picture);
+    form_.Image2->setToolTip(problem);
+    form_.Image2->setAccessibleDescription(problem);
 }
 
 void Preview::File1_Click() {

@@ -12,6 +12,12 @@ namespace gb {
 
 class Form1;
 
+// Why a picture cannot be shown, in the words of the view's message box and
+// of the preview's tooltip.
+QString pictureNotShownText(const QString& windowsPath, const QString& reason);
+// The title of the one message box for a picture that cannot be shown.
+QString pictureNotShownTitle();
+
 // Loads pictures off the user-interface thread; only the latest request's
 // result is delivered, so holding an arrow key through a folder of large
 // pictures keeps the list moving.
@@ -41,6 +47,7 @@ public:
 
 private:
     void File1_Click();
+    void showPicture(const PicturePtr& picture, const QString& problem);
     Form1& form_;
     PictureRequest request_;
 };

@@ -29,6 +29,9 @@ void applyClassicLook(QApplication& app) {
         pal.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
     app.setPalette(pal);
     app.setFont(windowFont());
+    // Menus read in the regular weight, as the classic menus do.
+    app.setFont(windowFont(false), "QMenuBar");
+    app.setFont(windowFont(false), "QMenu");
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/glimmerbox.png")));
     app.setApplicationName(QStringLiteral("Glimmerbox"));
     app.setApplicationVersion(QStringLiteral("2.01"));

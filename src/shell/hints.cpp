@@ -132,6 +132,10 @@ bool Hints::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &form_)
         return false;
+    // The menu bar is not part of the window's client area: pointing at it
+    // leaves the line as it is.
+    if (widget != &form_ && widget != form_.client() && !form_.client()->isAncestorOf(widget))
+        return false;
     // A mouse event travels up to the containers when a widget ignores it;
     // only its first delivery, to the widget under the pointer, counts.
     auto* mouse = static_cast<QMouseEvent*>(event);

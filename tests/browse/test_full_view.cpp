@@ -34,6 +34,22 @@ QColor seenAt(QWidget* viewport, bool bottomRight) {
     return shot.pixelColor(at);
 }
 
+// Records the geometry each Form6 has at the moment it is shown, before a
+// window manager could place it.
+class GeometryAtShow : public QObject {
+public:
+    GeometryAtShow() { qApp->installEventFilter(this); }
+    ~GeometryAtShow() override { qApp->removeEventFilter(this); }
+    QList<QRect> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<gb::Form6*>(watched))
+            seen.append(static_cast<QWidget*>(watched)->geometry());
+        return false;
+    }
+};
+
 gb::Form6* fullScreenWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<gb::Form6*>(w); f && f->isVisible())
@@ -433,9 +449,12 @@ private slots:
         const QPoint at = control.startsWith(QStringLiteral("SSPanel"))
                               ? QPoint(w->width() - 4, w->height() - 4)
                               : QPoint(4, 4);
+        GeometryAtShow shown;
         QTest::mouseClick(w, Qt::LeftButton, {}, at);
 
         gb::Form6* f6 = fullScreenWindow();
+        // The window is already at the screen's place and size when it maps.
+        QCOMPARE(shown.seen, QList<QRect>{QRect(0, 0, 1024, 768)});
         QVERIFY(f6);
         QCOMPARE(QApplication::topLevelWidgets().count(f6), 1);
         QVERIFY(f6->windowFlags() & Qt::FramelessWindowHint);
@@ -523,8 +542,8 @@ private slots:
         fx.showFolder();
         QVERIFY(fx.doubleClick(QStringLiteral("FIRST.BMP")));
         QVERIFY(fx.click(QStringLiteral("SECOND.BMP")));
-        if (!fx.form->Text1->Text().endsWith(QStringLiteral("SECOND.BMP")))
-            QSKIP("the preview that writes Text1 on a single click is not attached");
+        QVERIFY2(fx.form->Text1->Text().endsWith(QStringLiteral("SECOND.BMP")),
+                 qPrintable(fx.form->Text1->Text()));
         QCOMPARE(fx.form->Image3->Width(), 3000);
         QTest::mouseClick(fx.form->Image3, Qt::LeftButton, {}, QPoint(5, 5));
         gb::Form6* f6 = fullScreenWindow();

@@ -1,6 +1,6 @@
 // The picture preview: a selection in File1 writes Text1 first, then shows
-// the picture stretched to 735 x 675 twips; a picture that cannot be read is
-// named in a message and the preview keeps what it showed.
+// the picture stretched to 735 x 675 twips; a picture that cannot be read
+// leaves the preview empty and says why without stopping the user.
 #include "browse/preview.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -84,22 +84,46 @@ private slots:
         QTRY_COMPARE(previewPixels(), QSize(3, 2));
     }
 
-    // A file that is no picture: Text1 names it, a message names it with a
-    // reason, and the preview keeps the picture shown before.
-    void unreadablePictureIsReported_data() {
+    // A file that is no picture: Text1 names it, the preview goes empty and
+    // its tooltip and accessible description give the reason; no message box
+    // interrupts browsing. The next good file shows and clears the reason.
+    void unreadablePictureIsExplainedQuietly_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("garbage") << "c_bad.bmp";
         QTest::newRow("empty") << "e_empty.ico";
     }
-    void unreadablePictureIsReported() {
+    void unreadablePictureIsExplainedQuietly() {
         QFETCH(QString, name);
         clickRow(form_->File1, rowOf(form_->File1, QStringLiteral("b_tiny.bmp")));
         QTRY_COMPARE(previewPixels(), QSize(3, 2));
         clickRow(form_->File1, rowOf(form_->File1, name));
-        QCOMPARE(form_->Text1->Text(), QStringLiteral("C:\\Pics\\") + name);
-        QTRY_COMPARE(dialogs_->count("message"), 1);
-        QVERIFY(dialogs_->shown.last().prompt.contains(QStringLiteral("C:\\Pics\\") + name));
-        QCOMPARE(previewPixels(), QSize(3, 2));
+        const QString path = QStringLiteral("C:\\Pics\\") + name;
+        QCOMPARE(form_->Text1->Text(), path);
+        QTRY_VERIFY(!form_->Image2->Picture());
+        QVERIFY(form_->Image2->toolTip().contains(path));
+        QVERIFY(form_->Image2->toolTip().contains(QStringLiteral("cannot be shown")));
+        QCOMPARE(form_->Image2->accessibleDescription(), form_->Image2->toolTip());
+        QCOMPARE(dialogs_->count("message"), 0);
+
+        clickRow(form_->File1, rowOf(form_->File1, QStringLiteral("a_wide.bmp")));
+        QTRY_COMPARE(previewPixels(), QSize(400, 50));
+        QVERIFY(form_->Image2->toolTip().isEmpty());
+        QVERIFY(form_->Image2->accessibleDescription().isEmpty());
+        QCOMPARE(dialogs_->count("message"), 0);
+    }
+
+    // A double-click on a damaged file runs the open sequence (the wide
+    // layout, Logo Change Menu) and shows exactly one message, titled as the
+    // view's, whether or not the preview's load finished first.
+    void doubleClickOnDamagedFileOpensWithOneMessage() {
+        const int wideBefore = form_->width();
+        doubleClickRow(form_->File1, rowOf(form_->File1, QStringLiteral("c_bad.bmp")));
+        QTRY_VERIFY(!form_->Image2->toolTip().isEmpty());
+        QVERIFY(form_->LCM->isEnabled());
+        QVERIFY(form_->width() > wideBefore);
+        QCOMPARE(dialogs_->count("message"), 1);
+        QCOMPARE(dialogs_->shown.last().title, QStringLiteral("Picture Not Shown"));
+        QVERIFY(dialogs_->shown.last().prompt.contains(QStringLiteral("C:\\Pics\\c_bad.bmp")));
     }
 
     // The format is decided from the content: a BMP named .dib loads.
@@ -122,6 +146,7 @@ private slots:
         QCOMPARE(previewPixels(), QSize(20, 30));
         // The unreadable files passed on the way were never shown or reported.
         QCOMPARE(dialogs_->count("message"), 0);
+        QVERIFY(form_->Image2->toolTip().isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +97,10 @@ void TestAviVideo::playsPeriodCodecs() {
     QVERIFY(!window->parentWidget());
     QCOMPARE(window->windowTitle(), winPath.section(QLatin1Char('\\'), -1));
     QCOMPARE(window->size(), QSize(gbtest::kClipWidth, gbtest::kClipHeight));
+    // Whole in sight, in the middle of the screen.
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY(screen.contains(window->geometry()));
+    QVERIFY((window->geometry().center() - screen.center()).manhattanLength() <= 2);
     QTRY_VERIFY(window->framesShown() > 0);
     QString why;
     QVERIFY2(gbtest::showsPattern(window->grab().toImage(), 0, tolerance, msRle, &why),

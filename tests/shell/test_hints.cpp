@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QTabBar>
+#include <QMenuBar>
 #include <QTest>
 
 using namespace gbtest;
@@ -24,11 +25,14 @@ bool isUnder(QWidget* w, QWidget* ancestor) {
     return false;
 }
 
-// The control (as the hints see it) under a window point.
+// The control (as the hints see it) under a window point. The menu bar is
+// no part of the window's client area and belongs to no control.
 QWidget* controlAt(gb::Form1& form, QPoint p) {
     QWidget* w = form.childAt(p);
     if (!w)
         return &form;
+    if (w != form.client() && !form.client()->isAncestorOf(w))
+        return nullptr;
     for (; w; w = w->parentWidget())
         if (dynamic_cast<gb::Control*>(w))
             return w;
@@ -59,6 +63,8 @@ class TestHints : public QObject {
             f.Frame17->setTop(60);
         if (isUnder(w, f.Frame20))
             f.setWidth(11230);
+        if (w == &f) // the background panel covers the client area; narrow it
+            f.SSPanel9->setPixelWidth(200);
         for (int i = 0; i < f.SSTab1->Tabs(); ++i)
             if (isUnder(w, f.SSTab1->page(i)))
                 f.SSTab1->setTab(i);
@@ -181,6 +187,21 @@ private slots:
         QCOMPARE(form_->status->Caption(), QStringLiteral("Press Enter or Double-click to view/play file."));
         moveTo(*spotOn(form_->Frame3));
         QCOMPARE(form_->status->Caption(), QString());
+    }
+
+    // The menu bar is outside the client area: pointing at it, or at one of
+    // its menus, keeps the hint that was shown.
+    void menuBarKeepsTheLine() {
+        reveal(QStringLiteral("File1"));
+        moveTo(*spotOn(form_->File1));
+        const QString hint = QStringLiteral("Press Enter or Double-click to view/play file.");
+        QCOMPARE(form_->status->Caption(), hint);
+        QMenuBar* bar = form_->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        const QPoint onBar = bar->mapTo(form_.get(), QPoint(bar->width() - 5, bar->height() / 2));
+        moveTo(onBar);
+        moveTo(bar->mapTo(form_.get(), bar->actionGeometry(bar->actions().first()).center()));
+        QCOMPARE(form_->status->Caption(), hint);
     }
 
     // The preview: hover shows one text, a click the other until the pointer

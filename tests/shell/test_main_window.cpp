@@ -105,6 +105,16 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        // What the window manager is told: a title and a border, no window
+        // menu and no minimise, maximise or close.
+        const std::optional<gb::FrameRequest> frame = form->frameRequest();
+        QVERIFY(frame);
+        using R = gb::FrameRequest;
+        QVERIFY(frame->flags & R::DecorationsField);
+        QCOMPARE(frame->decorations, quint32(R::DecorBorder | R::DecorTitle));
+        if (frame->flags & R::FunctionsField)
+            QCOMPARE(frame->functions & (R::FunctionMinimize | R::FunctionMaximize | R::FunctionClose),
+                     0u);
         QCOMPARE(form->palette().color(QPalette::Window), QColor(192, 192, 192));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->font().pointSizeF(), 8.25);

@@ -135,12 +135,17 @@ private slots:
     }
 
     // A disabled entry is drawn in grey, unlike an enabled one, in the
-    // program's classic look.
+    // program's classic look; menus read in the regular weight while the
+    // window's own font is bold.
     void disabledEntryLooksDisabled() {
         const QPalette before = QApplication::palette();
         gb::applyClassicLook(*qApp);
         auto form = startWindow();
         QVERIFY(form);
+        QVERIFY(form->font().bold());
+        QVERIFY(!form->findChild<QMenuBar*>()->font().bold());
+        for (QMenu* m : {form->File, form->wifsd, form->hlp})
+            QVERIFY2(!m->font().bold(), qPrintable(m->title()));
         const QImage menu = [&] {
             form->File->popup(QPoint(0, 0));
             QTest::qWait(20);

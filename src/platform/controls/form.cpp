@@ -1,14 +1,28 @@
 // Top-level windows with twips geometry and a fixed frame.
 #include "platform/controls/form.h"
 
+#include "platform/controls/keyboard_reach.h"
 #include "platform/screen.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 
 namespace gb {
+
+namespace {
+
+// Screen readers see every form as a window (a frame), with its caption as
+// its name, as they see the message boxes as alerts.
+QAccessibleInterface* formAccessible(const QString&, QObject* object) {
+    if (auto* form = qobject_cast<Form*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
 
 Form::Form(QWidget* parent, Border border)
     : QWidget(parent, Qt::Window), Control(this), border_(border), client_(new QWidget(this)) {
@@ -22,12 +36,17 @@ Form::Form(QWidget* parent, Border border)
     setMouseTracking(true);
     setAutoFillBackground(true);
     client_->setAutoFillBackground(false);
+    static const bool accessibleAsWindow = (QAccessible::installFactory(formAccessible), true);
+    Q_UNUSED(accessibleAsWindow);
+    new KeyboardReach(this);
 }
 
 QMenuBar* Form::menuBar() {
     if (!menuBar_) {
         menuBar_ = new QMenuBar(this);
         menuBar_->setNativeMenuBar(false);
+        // Menus read in the regular weight, unlike the bold window font.
+        menuBar_->setFont(windowFont(false));
         menuBar_->show();
         layoutClient();
     }
@@ -38,6 +57,12 @@ QMargins Form::frameMarginsPx() const {
     if (border_ == Border::FixedNoCaption)
         return QMargins();
     return QMargins(4, 22, 4, 4);
+}
+
+std::optional<FrameRequest> Form::frameRequest() const {
+    if (border_ == Border::FixedCaptionOnly)
+        return titleAndBorderOnly();
+    return std::nullopt;
 }
 
 void Form::applyGeometry() {
@@ -58,6 +83,15 @@ void Form::layoutClient() {
         top = h;
     }
     client_->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+void Form::showEvent(QShowEvent* event) {
+    // Runs before the window is mapped: the frame request and the normal
+    // state reach the window manager with the map, also when the window was
+    // minimised before it was last hidden.
+    const std::optional<FrameRequest> frame = frameRequest();
+    prepareToMap(this, frame ? &*frame : nullptr);
+    QWidget::showEvent(event);
 }
 
 void Form::resizeEvent(QResizeEvent* event) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "platform/controls/control.h"
+#include "platform/window_manager.h"
 
 #include <QWidget>
+#include <optional>
 
 class QMenuBar;
 
@@ -38,6 +40,11 @@ public:
     // an 18-pixel title bar).
     QMargins frameMarginsPx() const;
 
+    // What the window asks the window manager to draw around it: title and
+    // border only for a caption-only frame; nothing of its own for a
+    // window without a title bar (the toolkit asks for no frame at all).
+    std::optional<FrameRequest> frameRequest() const;
+
 signals:
     void MouseMove();
     // The window manager's close gesture (where it offers one).
@@ -51,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,8 +1,10 @@
 // The video device's own window.
 #include "platform/devices/video_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace gb {
 
@@ -16,6 +18,19 @@ VideoWindow::VideoWindow(const QString& title, QSize frameSize)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     resize(frameSize_);
+    placeCentred();
+}
+
+// The window opens in the middle of the screen the user works on, whole in
+// sight, rather than where the window manager would put a window that names
+// no place of its own.
+void VideoWindow::placeCentred() {
+    const QWidget* active = QApplication::activeWindow();
+    const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 void VideoWindow::showFrame(const QImage& frame) {
@@ -29,6 +44,8 @@ void VideoWindow::setFrameSize(QSize size) {
         return;
     frameSize_ = size;
     resize(size);
+    if (!isVisible())
+        placeCentred();
 }
 
 void VideoWindow::paintEvent(QPaintEvent* event) {

@@ -33,6 +33,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void placeCentred();
     QSize frameSize_;
     QImage frame_;
     int framesShown_ = 0;

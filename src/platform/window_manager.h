@@ -1,0 +1,39 @@
+// What a top-level window asks of the desktop's window manager before it is
+// mapped: which parts of a frame to draw, and to map the window in its
+// normal (not iconified) state.
+#pragma once
+
+#include <QtGlobal>
+
+class QWidget;
+
+namespace gb {
+
+// A frame request in the form X11 window managers read it (the Motif window
+// manager hints): which functions the frame offers and which decorations it
+// draws.
+struct FrameRequest {
+    enum : quint32 { FunctionsField = 1u << 0, DecorationsField = 1u << 1 };
+    enum : quint32 { FunctionResize = 1u << 1, FunctionMove = 1u << 2,
+                     FunctionMinimize = 1u << 3, FunctionMaximize = 1u << 4,
+                     FunctionClose = 1u << 5 };
+    enum : quint32 { DecorBorder = 1u << 1, DecorResizeHandle = 1u << 2,
+                     DecorTitle = 1u << 3, DecorMenu = 1u << 4,
+                     DecorMinimize = 1u << 5, DecorMaximize = 1u << 6 };
+    quint32 flags = 0;
+    quint32 functions = 0;
+    quint32 decorations = 0;
+};
+
+// A title bar carrying the caption and a border, nothing else: no window
+// menu, no minimise, maximise or close buttons; the window can be moved.
+FrameRequest titleAndBorderOnly();
+
+// Tells the window manager how to frame `window` and that it is to be mapped
+// in its normal state, replacing a request to start iconified that a window
+// keeps from an earlier minimise. `frame` may be null to leave the frame as
+// the toolkit asked for it. Call while the window's native window exists and
+// before it is mapped; on window systems without such hints it does nothing.
+void prepareToMap(QWidget* window, const FrameRequest* frame);
+
+} // namespace gb
