@@ -157,6 +157,11 @@ private slots:
         QCOMPARE(help.Left(), left);
         QCOMPARE(help.Top(), top);
         QVERIFY(!(help.windowFlags() & Qt::WindowCloseButtonHint));
+        // The window manager is asked for a title and a border only.
+        const std::optional<gb::FrameRequest> frame = help.frameRequest();
+        QVERIFY(frame);
+        QCOMPARE(frame->decorations,
+                 quint32(gb::FrameRequest::DecorBorder | gb::FrameRequest::DecorTitle));
 
         for (gb::Label* label : {help.Label3, help.Label1}) {
             QCOMPARE(label->font().pointSizeF(), 8.25);
