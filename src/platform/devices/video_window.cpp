@@ -29,8 +29,11 @@ void VideoWindow::placeCentred() {
     const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The picture itself is centred; the window manager's frame goes around
+    // it (its size is not known before the window is mapped).
     const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    setGeometry(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2,
+                width(), height());
 }
 
 void VideoWindow::showFrame(const QImage& frame) {
