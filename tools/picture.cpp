@@ -1,5 +1,6 @@
 // glimmerbox-picture: loads any picture file with the program's own loader and
 // writes it as PNG, so files can be checked by hand or by a script.
+#include "platform/files.h"
 #include "platform/pictures/picture_loader.h"
 
 #include <QFile>
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
         return refuse(QStringLiteral("the size must be two whole numbers from 1 to 65535"));
 
     const QString path = QString::fromLocal8Bit(argv[1]);
+    // A pipe would keep the open waiting for a writer; a device never ends.
+    if (const std::optional<QString> kind = gb::specialFileKind(std::filesystem::path(argv[1])))
+        return refuse(QStringLiteral("cannot open %1: %2").arg(path, gb::notAFileReason(*kind)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));

@@ -27,7 +27,26 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+// The longest first line the setting file may have; the Windows directory
+// is a short path, and a longer line is no setting of ours.
+constexpr qint64 kMaxSettingLineBytes = 32 * 1024;
+
 } // namespace
+
+std::optional<QString> specialFileKind(const fs::path& host) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+QString notAFileReason(const QString& kind) {
+    return QStringLiteral("it is %1, not a file").arg(kind);
+}
 
 QByteArray encodeWindows1252(const QString& text) {
     QByteArray out;
@@ -62,28 +81,43 @@ QString decodeWindows1252(const QByteArray& bytes) {
     return out;
 }
 
-Expected<QString> Files::readFirstLine(const QString& windowsPath) const {
+Expected<QString> Files::readFirstLine(const QString& windowsPath, bool* refused) const {
+    if (refused)
+        *refused = false;
     const Expected<fs::path> host = drives_.toHost(windowsPath);
     if (!host)
         return Expected<QString>::failure(host.reason());
+    const auto refuse = [refused](QString reason) {
+        if (refused)
+            *refused = true;
+        return Expected<QString>::failure(std::move(reason));
+    };
+    if (const std::optional<QString> kind = specialFileKind(*host))
+        return refuse(
+            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, notAFileReason(*kind)));
     QFile file(QString::fromStdString(host->string()));
     if (QFileInfo(file).isDir())
         return Expected<QString>::failure(QStringLiteral("%1 is a folder").arg(windowsPath));
     if (!file.open(QIODevice::ReadOnly))
         return Expected<QString>::failure(
             QStringLiteral("%1 cannot be read: %2").arg(windowsPath, file.errorString()));
-    QByteArray line;
-    bool any = false;
-    char c;
-    while (file.getChar(&c)) {
-        any = true;
-        if (c == '\r' || c == '\n')
-            break;
-        line.append(c);
-    }
-    if (!any)
+    // One read of at most the longest line allowed and one byte more: the
+    // line ends at the first CR or LF, or at the end of a short file.
+    const QByteArray head = file.read(kMaxSettingLineBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Expected<QString>::failure(
+            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, file.errorString()));
+    if (head.isEmpty())
         return Expected<QString>::failure(QStringLiteral("%1 is empty").arg(windowsPath));
-    return decodeWindows1252(line);
+    qsizetype end = 0;
+    while (end < head.size() && head[end] != '\r' && head[end] != '\n')
+        ++end;
+    if (end > kMaxSettingLineBytes)
+        return refuse(
+            QStringLiteral("the first line of %1 is longer than %2 KB")
+                .arg(windowsPath)
+                .arg(kMaxSettingLineBytes / 1024));
+    return decodeWindows1252(head.left(end));
 }
 
 Status Files::writeLine(const QString& windowsPath, const QString& line) const {
@@ -115,6 +149,8 @@ Expected<std::unique_ptr<QFile>> Files::openForReading(const QString& windowsPat
         return Result::failure(QStringLiteral("the file does not exist"));
     if (info.isDir())
         return Result::failure(QStringLiteral("it is a folder, not a file"));
+    if (const std::optional<QString> kind = specialFileKind(*host))
+        return Result::failure(notAFileReason(*kind));
     if (!file->open(QIODevice::ReadOnly))
         return Result::failure(file->errorString());
     if (file->size() > maxBytes)
@@ -146,6 +182,9 @@ Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWin
         return Status::failure(QStringLiteral("%1 is a folder, not a file").arg(fromWindowsPath));
     if (fs::is_directory(*to, ec))
         return Status::failure(QStringLiteral("%1 is a folder").arg(toWindowsPath));
+    if (const std::optional<QString> kind = specialFileKind(*from))
+        return Status::failure(
+            QStringLiteral("%1 cannot be read: %2").arg(fromWindowsPath, notAFileReason(*kind)));
     // A write-protected destination is kept, as Windows keeps a read-only
     // file (checked on the mode bits, so it holds for every user).
     struct stat dst {};

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 class QFile;
 
@@ -16,14 +18,24 @@ namespace gb {
 QByteArray encodeWindows1252(const QString& text);
 QString decodeWindows1252(const QByteArray& bytes);
 
+// What a path names when it is neither a file nor a folder: "a device",
+// "a pipe" or "a socket" (links followed); nothing for a file, a folder or a
+// path that does not exist. Such things are never read: opening a pipe waits
+// for a writer, and a device like /dev/zero never ends.
+std::optional<QString> specialFileKind(const std::filesystem::path& host);
+// The reason given for one: "it is a pipe, not a file".
+QString notAFileReason(const QString& kind);
+
 class Files {
 public:
     explicit Files(DriveMap drives) : drives_(std::move(drives)) {}
     static Files system() { return Files(DriveMap::system()); }
 
     // The first line (every character up to the first CR or LF). A missing,
-    // unreadable or empty (zero-byte) file is a failure.
-    Expected<QString> readFirstLine(const QString& windowsPath) const;
+    // unreadable or empty (zero-byte) file is a failure. So is something that
+    // is no line file at all, a device, a pipe or a socket, or a first line
+    // longer than 32 KB; `refused`, when given, then tells these apart.
+    Expected<QString> readFirstLine(const QString& windowsPath, bool* refused = nullptr) const;
 
     // Creates or truncates the file and writes `line` followed by CR LF.
     Status writeLine(const QString& windowsPath, const QString& line) const;

@@ -18,8 +18,17 @@ const QString kQuestionDefault = QStringLiteral("C:\\Windows\\");
 } // namespace
 
 Status Form5::EnsureSetting() {
-    if (files_.readFirstLine(kWindowsDirSetting))
+    bool refused = false;
+    const Expected<QString> setting = files_.readFirstLine(kWindowsDirSetting, &refused);
+    if (setting)
         return Status::success();
+    // A setting file that is there but is no line file of ours (a device, a
+    // pipe, an endless line) is neither read nor overwritten.
+    if (refused)
+        return Status::failure(
+            QStringLiteral("The Windows directory setting could not be read.\n\n%1\n\n"
+                           "Glimmerbox cannot start.")
+                .arg(setting.reason()));
     // Asked once per start; the answer is stored exactly as given (Cancel
     // gives an empty line).
     const QString answer = dialogs_.inputBox(kQuestionTitle, kQuestionPrompt, kQuestionDefault);

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -50,6 +51,77 @@ private slots:
         const auto line = gb::Files::system().readFirstLine(QStringLiteral("c:\\f.txt"));
         QVERIFY(!line.ok());
         QVERIFY(!line.reason().isEmpty());
+    }
+
+    // Only the first line is read, and only up to 32 KB: a line of exactly
+    // 32 KB is the setting, a longer one (or a file of one endless line) is
+    // refused and marked as such, as is a missing file not.
+    void firstLineLength_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("expected"); // length read, or -1 for refused
+        QTest::newRow("32 KB then CR LF") << QByteArray(32 * 1024, 'a') + "\r\nrest" << 32 * 1024;
+        QTest::newRow("32 KB, no line end") << QByteArray(32 * 1024, 'a') << 32 * 1024;
+        QTest::newRow("LF only") << QByteArray("C:\\WIN\nnext") << 6;
+        QTest::newRow("one byte over") << QByteArray(32 * 1024 + 1, 'a') + "\r\n" << -1;
+        QTest::newRow("4 MB, one line") << QByteArray(4 * 1024 * 1024, 'x') << -1;
+    }
+    void firstLineLength() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, expected);
+        TempPrefix prefix;
+        prefix.writeC(QStringLiteral("windir.cfg"), content);
+        bool refused = false;
+        const auto line = gb::Files::system().readFirstLine(QStringLiteral("c:\\windir.cfg"), &refused);
+        if (expected < 0) {
+            QVERIFY(!line.ok());
+            QVERIFY(refused);
+            QVERIFY2(line.reason().contains(QStringLiteral("c:\\windir.cfg")), qPrintable(line.reason()));
+        } else {
+            QVERIFY2(line.ok(), qPrintable(line.reason()));
+            QVERIFY(!refused);
+            QCOMPARE(line->size(), expected);
+        }
+        const auto missing = gb::Files::system().readFirstLine(QStringLiteral("c:\\none.cfg"), &refused);
+        QVERIFY(!missing.ok());
+        QVERIFY(!refused);
+    }
+
+    // Devices and pipes are never read: the first line, a copy's source and
+    // a file opened for reading are refused at once, naming what they are,
+    // and a copy leaves its destination as it was.
+    void specialFilesAreRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "a pipe";
+        QTest::newRow("device") << "a device";
+    }
+    void specialFilesAreRefused() {
+        QFETCH(QString, kind);
+        TempPrefix prefix;
+        const fs::path special = prefix.driveC() / "special.bmp";
+        if (kind == QLatin1String("a pipe"))
+            QCOMPARE(::mkfifo(special.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", special);
+        QCOMPARE(gb::specialFileKind(special), std::optional<QString>(kind));
+        QCOMPARE(gb::specialFileKind(prefix.driveC()), std::nullopt);
+        prefix.writeC(QStringLiteral("logo.sys"), "old logo");
+        const gb::Files files = gb::Files::system();
+
+        bool refused = false;
+        const auto line = files.readFirstLine(QStringLiteral("c:\\special.bmp"), &refused);
+        QVERIFY(!line.ok());
+        QVERIFY(refused);
+        QVERIFY2(line.reason().contains(kind), qPrintable(line.reason()));
+
+        const gb::Status copied =
+            files.copyReplacing(QStringLiteral("c:\\special.bmp"), QStringLiteral("c:\\logo.sys"));
+        QVERIFY(!copied.ok());
+        QVERIFY2(copied.reason().contains(QStringLiteral("c:\\special.bmp")), qPrintable(copied.reason()));
+        QCOMPARE(prefix.readC(QStringLiteral("logo.sys")), QByteArray("old logo"));
+
+        const auto opened = files.openForReading(QStringLiteral("c:\\special.bmp"), 1 << 20);
+        QVERIFY(!opened.ok());
+        QVERIFY2(opened.reason().contains(kind), qPrintable(opened.reason()));
     }
 
     // A copy replaces the destination byte for byte, also when the source is

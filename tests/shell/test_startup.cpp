@@ -5,6 +5,7 @@
 #include "support/test_env.h"
 
 #include <QTest>
+#include <sys/stat.h>
 
 using gbtest::ScriptedDialogs;
 using gbtest::TempPrefix;
@@ -142,6 +143,38 @@ private slots:
         QVERIFY(!form);
         QCOMPARE(dialogs.count("input"), 1);
         QCOMPARE(dialogs.count("message"), 1);
+    }
+
+    // A setting file that is there but is no line file (a pipe, /dev/zero,
+    // one endless line) stops the start at once with the one "cannot start"
+    // message naming it: no question, no hang, and the file is not replaced.
+    void settingThatIsNoLineFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("device") << "device";
+        QTest::newRow("endless line") << "line";
+    }
+    void settingThatIsNoLineFile() {
+        QFETCH(QString, kind);
+        TempPrefix prefix;
+        const std::filesystem::path cfg = prefix.driveC() / "windir.cfg";
+        if (kind == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(cfg.c_str(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            std::filesystem::create_symlink("/dev/zero", cfg);
+        else
+            prefix.writeC(QStringLiteral("windir.cfg"), QByteArray(8 * 1024 * 1024, 'C'));
+        const auto type = std::filesystem::symlink_status(cfg).type();
+        ScriptedDialogs dialogs;
+        dialogs.answers << QStringLiteral("C:\\Windows\\");
+        auto form = start(dialogs);
+        QVERIFY(!form);
+        QCOMPARE(dialogs.count("input"), 0);
+        QCOMPARE(dialogs.count("message"), 1);
+        const QString message = dialogs.shown.last().prompt;
+        QVERIFY2(message.contains(QStringLiteral("c:\\windir.cfg")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Glimmerbox cannot start.")), qPrintable(message));
+        QCOMPARE(std::filesystem::symlink_status(cfg).type(), type);
     }
 };
 

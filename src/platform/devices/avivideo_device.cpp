@@ -7,6 +7,7 @@
 #include "platform/devices/avivideo_mpv.h"
 #include "platform/devices/video_window.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -41,6 +42,8 @@ Status checkReadable(const fs::path& host) {
         return Status::failure(QStringLiteral("The file does not exist."));
     if (fs::is_directory(st))
         return Status::failure(QStringLiteral("It is a folder, not a video clip."));
+    if (const std::optional<QString> kind = specialFileKind(host))
+        return Status::failure(QStringLiteral("It is %1, not a video clip.").arg(*kind));
     QFile file(QString::fromStdString(host.string()));
     if (!file.open(QIODevice::ReadOnly))
         return Status::failure(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));

@@ -9,6 +9,7 @@
 #include "platform/devices/sequencer.h"
 #include "platform/devices/soundfont.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <fluidsynth.h>
 
@@ -106,6 +107,8 @@ public:
         QFile file(QString::fromStdString(host->string()));
         if (!file.exists())
             return Status::failure(QStringLiteral("The file does not exist."));
+        if (const std::optional<QString> kind = specialFileKind(*host))
+            return Status::failure(QStringLiteral("It is %1, not a MIDI file.").arg(*kind));
         if (!file.open(QIODevice::ReadOnly))
             return Status::failure(QStringLiteral("The file cannot be read: %1.").arg(file.errorString()));
         if (file.size() > kMaxMidiFileBytes)

@@ -4,6 +4,7 @@
 #include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 #include <sndfile.h>
 
@@ -63,6 +64,8 @@ public:
         const auto host = DriveMap::system().toHost(windowsPath);
         if (!host)
             return host.status();
+        if (const std::optional<QString> kind = specialFileKind(*host))
+            return Status::failure(QStringLiteral("It is %1, not a wave sound.").arg(*kind));
         if (!QFileInfo(QString::fromStdString(host->string())).isFile())
             return Status::failure(QStringLiteral("The file does not exist."));
         SF_INFO info{};

@@ -21,6 +21,10 @@ Expected<PicturePtr> decodePicture(const QByteArray& bytes) {
 }
 
 Expected<PicturePtr> readPicture(QFile& file) {
+    // A device or a pipe has no end to read to (/dev/zero never stops).
+    if (file.isSequential())
+        return Expected<PicturePtr>::failure(
+            QStringLiteral("it is a device, a pipe or a socket, not a file"));
     if (file.peek(2) == "BM") {
         FileSource source(file, 0, std::uint64_t(file.size()));
         Expected<QImage> image = decodeBmpFile(source);

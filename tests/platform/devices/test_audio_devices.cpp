@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace gbtest;
 
@@ -337,17 +339,35 @@ void TestAudioDevices::refusesFilesItCannotPlay_data() {
     QTest::newRow("wave named mid") << "wave.mid" << oddChunkWave(8000, 100);
     QTest::newRow("garbage rmi") << "garbage.rmi" << QByteArray("RIFF\x10\0\0\0RMIDjunkjunkjunk", 20);
     QTest::newRow("missing wav") << "nothing-here.wav" << QByteArray("-");
+    // Never opened for reading: a pipe would wait for a writer, a device never ends.
+    QTest::newRow("pipe wav") << "pipe.wav" << QByteArray("|");
+    QTest::newRow("device mid") << "zero.mid" << QByteArray("@");
+    QTest::newRow("pipe rmi") << "pipe.rmi" << QByteArray("|");
+    QTest::newRow("device avi") << "zero.avi" << QByteArray("@");
 }
 
 void TestAudioDevices::refusesFilesItCannotPlay() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
-    const QString path = bytes == "-" ? folder_->windowsPath(name) : folder_->write(name, bytes);
+    QString path;
+    if (bytes == "|" || bytes == "@") {
+        path = folder_->windowsPath(name);
+        const std::string host = folder_->hostPath(name).toStdString();
+        if (bytes == "|")
+            QCOMPARE(::mkfifo(host.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", host);
+    } else {
+        path = bytes == "-" ? folder_->windowsPath(name) : folder_->write(name, bytes);
+    }
     auto device = gb::createDeviceFor(QString(), name);
     QVERIFY(device);
     const gb::Status opened = device->open(path);
     QVERIFY(!opened.ok());
     QVERIFY(!opened.reason().isEmpty());
+    if (bytes == "|" || bytes == "@")
+        QVERIFY2(opened.reason().contains(bytes == "|" ? "a pipe" : "a device"),
+                 qPrintable(opened.reason()));
     QCOMPARE(device->mode(), gb::MediaDevice::Mode::NotOpen);
     QCOMPARE(device->lengthMs(), 0);
     QCOMPARE(device->positionMs(), 0);

@@ -8,7 +8,9 @@
 #include "platform/pictures/picture_loader.h"
 
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -231,6 +233,32 @@ private slots:
         const auto image = gb::decodeBmpFile(source);
         QVERIFY(!image.ok());
         QVERIFY2(image.reason().contains(QStringLiteral("shorter")), qPrintable(image.reason()));
+    }
+
+    // The picture tool refuses devices and pipes at once with the reason and
+    // exit code 1: /dev/zero never ends, and a pipe would wait for a writer.
+    void toolRefusesSpecialFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("device") << "a device";
+        QTest::newRow("pipe") << "a pipe";
+    }
+    void toolRefusesSpecialFiles() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString special = dir.filePath(QStringLiteral("special.bmp"));
+        if (kind == QLatin1String("a pipe"))
+            QCOMPARE(::mkfifo(special.toLocal8Bit().constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), special));
+        QProcess tool;
+        tool.start(QStringLiteral(GB_BINARY_DIR "/glimmerbox-picture"),
+                   {special, dir.filePath(QStringLiteral("out.png"))});
+        QVERIFY(tool.waitForFinished(20000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(tool.readAllStandardError());
+        QVERIFY2(said.contains(kind), qPrintable(said));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.png"))));
     }
 };
 
