@@ -31,6 +31,41 @@ QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 // is a short path, and a longer line is no setting of ours.
 constexpr qint64 kMaxSettingLineBytes = 32 * 1024;
 
+// The mode a new file gets: read and write for all, less the umask.
+mode_t defaultFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// "C:\WINDOWS\logow.sys" -> "C:\WINDOWS", "c:\logo.sys" -> "c:\".
+QString windowsFolderOf(const QString& windowsPath) {
+    const qsizetype cut = windowsPath.lastIndexOf(QLatin1Char('\\'));
+    if (cut < 0)
+        return windowsPath;
+    if (cut == 2 && windowsPath.at(1) == QLatin1Char(':'))
+        return windowsPath.left(3);
+    return windowsPath.left(cut);
+}
+
+// Temporary copies are named ".<name>." and six letters, beside the file.
+std::string leftoverPrefix(const fs::path& destination) {
+    return "." + destination.filename().string() + ".";
+}
+
+// Removes temporary copies of ours that a process killed in the middle of a
+// copy left beside the destination; nothing else is touched.
+void removeLeftoverCopies(const fs::path& destination) {
+    const std::string prefix = leftoverPrefix(destination);
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(destination.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            e.is_regular_file(ec))
+            fs::remove(e.path(), ec);
+    }
+}
+
 } // namespace
 
 std::optional<QString> specialFileKind(const fs::path& host) {
@@ -100,13 +135,13 @@ Expected<QString> Files::readFirstLine(const QString& windowsPath, bool* refused
         return Expected<QString>::failure(QStringLiteral("%1 is a folder").arg(windowsPath));
     if (!file.open(QIODevice::ReadOnly))
         return Expected<QString>::failure(
-            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, file.errorString()));
+            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, libraryText(file.errorString())));
     // One read of at most the longest line allowed and one byte more: the
     // line ends at the first CR or LF, or at the end of a short file.
     const QByteArray head = file.read(kMaxSettingLineBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return Expected<QString>::failure(
-            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, file.errorString()));
+            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, libraryText(file.errorString())));
     if (head.isEmpty())
         return Expected<QString>::failure(QStringLiteral("%1 is empty").arg(windowsPath));
     qsizetype end = 0;
@@ -128,12 +163,12 @@ Status Files::writeLine(const QString& windowsPath, const QString& line) const {
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, file.errorString()));
+            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, libraryText(file.errorString())));
     QByteArray bytes = encodeWindows1252(line);
     bytes.append("\r\n");
     if (file.write(bytes) != bytes.size() || !file.commit())
         return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, file.errorString()));
+            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, libraryText(file.errorString())));
     return Status::success();
 }
 
@@ -152,7 +187,7 @@ Expected<std::unique_ptr<QFile>> Files::openForReading(const QString& windowsPat
     if (const std::optional<QString> kind = specialFileKind(*host))
         return Result::failure(notAFileReason(*kind));
     if (!file->open(QIODevice::ReadOnly))
-        return Result::failure(file->errorString());
+        return Result::failure(libraryText(file->errorString()));
     if (file->size() > maxBytes)
         return Result::failure(
             QStringLiteral("the file is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
@@ -166,7 +201,7 @@ Expected<QByteArray> Files::readAll(const QString& windowsPath, qint64 maxBytes)
     QFile& f = *file.value();
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        return Expected<QByteArray>::failure(f.errorString());
+        return Expected<QByteArray>::failure(libraryText(f.errorString()));
     return data;
 }
 
@@ -188,8 +223,15 @@ Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWin
     // A write-protected destination is kept, as Windows keeps a read-only
     // file (checked on the mode bits, so it holds for every user).
     struct stat dst {};
-    if (::stat(to->c_str(), &dst) == 0 && (dst.st_mode & S_IWUSR) == 0)
+    const bool replacing = ::stat(to->c_str(), &dst) == 0;
+    if (replacing && (dst.st_mode & S_IWUSR) == 0)
         return Status::failure(QStringLiteral("%1 is write-protected").arg(toWindowsPath));
+    // The new file keeps the permissions of the one it replaces (a new one
+    // gets the usual default), never those of the source: a picture from a
+    // read-only disc must not make the logo file read-only.
+    const mode_t mode = replacing ? (dst.st_mode & 07777) : defaultFileMode();
+    // The folder the copy is written into, for messages about it.
+    const QString folder = windowsFolderOf(toWindowsPath);
 
     const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -199,20 +241,24 @@ Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWin
     ::fstat(in, &st);
 
     // Write the copy beside the destination, then rename it over: the
-    // destination is never left half-written or missing.
-    std::string tmp = (to->parent_path() / ("." + to->filename().string() + ".XXXXXX")).string();
+    // destination is never left half-written or missing. A copy of ours
+    // that a killed process left behind goes first.
+    removeLeftoverCopies(*to);
+    std::string tmp = (to->parent_path() / leftoverPrefix(*to)).string() + "XXXXXX";
     const int out = ::mkstemp(tmp.data());
     if (out < 0) {
         const int err = errno;
         ::close(in);
         return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(toWindowsPath, sysError(err)));
+            QStringLiteral("%1 cannot be written: %2").arg(folder, sysError(err)));
     }
     auto fail = [&](int err, const QString& what) {
         ::close(in);
         ::close(out);
         ::unlink(tmp.c_str());
-        return Status::failure(QStringLiteral("%1: %2").arg(what, sysError(err)));
+        // A full disk is the folder's trouble, not the file's.
+        const QString where = (err == ENOSPC || err == EDQUOT) ? folder : what;
+        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(where, sysError(err)));
     };
     std::array<char, 1 << 16> buffer{};
     for (;;) {
@@ -220,7 +266,14 @@ Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWin
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno, QStringLiteral("%1 cannot be read").arg(fromWindowsPath));
+        {
+            const int err = errno;
+            ::close(in);
+            ::close(out);
+            ::unlink(tmp.c_str());
+            return Status::failure(
+                QStringLiteral("%1 cannot be read: %2").arg(fromWindowsPath, sysError(err)));
+        }
         }
         if (n == 0)
             break;
@@ -229,20 +282,20 @@ Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWin
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                return fail(errno, QStringLiteral("%1 cannot be written").arg(toWindowsPath));
+                return fail(errno, toWindowsPath);
             }
             done += w;
         }
     }
-    ::fchmod(out, st.st_mode & 0777);
+    ::fchmod(out, mode);
     if (::fsync(out) != 0)
-        return fail(errno, QStringLiteral("%1 cannot be written").arg(toWindowsPath));
+        return fail(errno, toWindowsPath);
     ::close(in);
     if (::close(out) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(toWindowsPath, sysError(err)));
+        const QString where = (err == ENOSPC || err == EDQUOT) ? folder : toWindowsPath;
+        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(where, sysError(err)));
     }
     if (::rename(tmp.c_str(), to->c_str()) != 0) {
         const int err = errno;

@@ -8,6 +8,17 @@
 
 namespace gb {
 
+// A library's error text made fit to stand inside one of the program's own
+// sentences: no full stop of its own (the sentence has one) and one spelling
+// of "recognise", whichever library said it.
+inline QString libraryText(QString text) {
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    text.replace(QLatin1String("ecogniz"), QLatin1String("ecognis"));
+    return text;
+}
+
 // Success or failure with a reason in plain words, for operations that
 // give nothing back (write a file, copy a file).
 class Status {

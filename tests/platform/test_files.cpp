@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -170,6 +172,88 @@ private slots:
         QVERIFY(!s.ok());
         QVERIFY(!s.reason().isEmpty());
         QCOMPARE(prefix.readC("logo.sys"), QByteArray("installed logo"));
+    }
+
+    // The replaced file keeps its own permissions, whatever the source's: a
+    // read-only picture (as from a CD) leaves the logo writable, a 0640 logo
+    // stays 0640, and a new file gets the usual default.
+    void copyKeepsTheDestinationsMode_data() {
+        QTest::addColumn<int>("sourceMode");
+        QTest::addColumn<int>("destinationMode"); // -1: no destination yet
+        QTest::newRow("read-only source over 0644") << 0444 << 0644;
+        QTest::newRow("read-only source over 0640") << 0444 << 0640;
+        QTest::newRow("executable source over 0600") << 0755 << 0600;
+        QTest::newRow("read-only source, new file") << 0444 << -1;
+    }
+    void copyKeepsTheDestinationsMode() {
+        QFETCH(int, sourceMode);
+        QFETCH(int, destinationMode);
+        TempPrefix prefix;
+        const fs::path source = prefix.writeC(QStringLiteral("cd.bmp"), "BM picture");
+        QCOMPARE(::chmod(source.c_str(), mode_t(sourceMode)), 0);
+        const fs::path logo = prefix.driveC() / "logo.sys";
+        if (destinationMode >= 0) {
+            prefix.writeC(QStringLiteral("logo.sys"), "old");
+            QCOMPARE(::chmod(logo.c_str(), mode_t(destinationMode)), 0);
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const int expected = destinationMode >= 0 ? destinationMode : int(0666 & ~mask);
+        const gb::Status s =
+            gb::Files::system().copyReplacing(QStringLiteral("c:\\cd.bmp"), QStringLiteral("c:\\logo.sys"));
+        QVERIFY2(s.ok(), qPrintable(s.reason()));
+        struct stat st {};
+        QCOMPARE(::stat(logo.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), expected);
+        QCOMPARE(prefix.readC(QStringLiteral("logo.sys")), QByteArray("BM picture"));
+    }
+
+    // A copy stopped half-way (here by a file-size limit, as a full disk
+    // would) leaves the destination's bytes and mode as they were, no
+    // temporary file, and says so; a temporary copy a killed program left
+    // behind is cleared by the next copy, and nothing else is.
+    void copyStoppedHalfWay() {
+        TempPrefix prefix;
+        prefix.writeC(QStringLiteral("big.bmp"), QByteArray(300 * 1024, 'B'));
+        const fs::path logo = prefix.writeC(QStringLiteral("WINDOWS/logow.sys"), "installed");
+        QCOMPARE(::chmod(logo.c_str(), 0640), 0);
+        const fs::path folder = prefix.driveC() / "WINDOWS";
+        prefix.writeC(QStringLiteral("WINDOWS/.logow.sys.Ab12Cd"), "left by a killed copy");
+        prefix.writeC(QStringLiteral("WINDOWS/.logow.sys.keep"), "not ours");
+
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = before;
+        limited.rlim_cur = 100 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const gb::Status s = gb::Files::system().copyReplacing(QStringLiteral("c:\\big.bmp"),
+                                                               QStringLiteral("C:\\WINDOWS\\logow.sys"));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, previous);
+
+        QVERIFY(!s.ok());
+        QVERIFY2(s.reason().contains(QStringLiteral("logow.sys cannot be written")), qPrintable(s.reason()));
+        QCOMPARE(prefix.readC(QStringLiteral("WINDOWS/logow.sys")), QByteArray("installed"));
+        struct stat st {};
+        QCOMPARE(::stat(logo.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
+        QStringList names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names << QString::fromStdString(e.path().filename().string());
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral(".logow.sys.keep"), QStringLiteral("logow.sys")}));
+    }
+
+    // A folder that cannot take the copy is named in the message, not the
+    // file that was never touched.
+    void missingFolderIsNamed() {
+        TempPrefix prefix;
+        prefix.writeC(QStringLiteral("new.bmp"), "new");
+        const gb::Status s = gb::Files::system().copyReplacing(QStringLiteral("c:\\new.bmp"),
+                                                               QStringLiteral("C:\\NOPE\\logow.sys"));
+        QVERIFY(!s.ok());
+        QVERIFY2(s.reason().startsWith(QStringLiteral("C:\\NOPE cannot be written")), qPrintable(s.reason()));
     }
 
     // Deleting removes the file; a missing or write-protected file is a

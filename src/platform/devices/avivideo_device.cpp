@@ -46,7 +46,7 @@ Status checkReadable(const fs::path& host) {
         return Status::failure(QStringLiteral("It is %1, not a video clip.").arg(*kind));
     QFile file(QString::fromStdString(host.string()));
     if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The file cannot be read: %1").arg(file.errorString()));
+        return Status::failure(QStringLiteral("The file cannot be read: %1").arg(libraryText(file.errorString())));
     if (file.size() == 0)
         return Status::failure(QStringLiteral("The file is empty."));
     return Status::success();

@@ -11,7 +11,7 @@
 
 namespace gb {
 
-QString mpvErrorText(int code) { return QString::fromUtf8(mpv_error_string(code)); }
+QString mpvErrorText(int code) { return libraryText(QString::fromUtf8(mpv_error_string(code))); }
 
 namespace {
 

@@ -110,7 +110,7 @@ public:
         if (const std::optional<QString> kind = specialFileKind(*host))
             return Status::failure(QStringLiteral("It is %1, not a MIDI file.").arg(*kind));
         if (!file.open(QIODevice::ReadOnly))
-            return Status::failure(QStringLiteral("The file cannot be read: %1.").arg(file.errorString()));
+            return Status::failure(QStringLiteral("The file cannot be read: %1.").arg(libraryText(file.errorString())));
         if (file.size() > kMaxMidiFileBytes)
             return Status::failure(QStringLiteral("The file is too large for a MIDI file."));
         auto song = parseMidiSong(file.readAll());

@@ -71,7 +71,7 @@ public:
         SF_INFO info{};
         SndfilePtr file(sf_open(host->c_str(), SFM_READ, &info));
         if (!file) {
-            const QString why = QString::fromUtf8(sf_strerror(nullptr));
+            const QString why = libraryText(QString::fromUtf8(sf_strerror(nullptr)));
             return Status::failure(QStringLiteral("The file is not a wave sound that can be played (%1).").arg(why));
         }
         const int major = info.format & SF_FORMAT_TYPEMASK;

@@ -21,13 +21,13 @@ Expected<std::span<const std::uint8_t>> FileSource::read(std::uint64_t offset, s
     if (buffer_.size() < n)
         buffer_.resize(n);
     if (!file_.seek(qint64(start_ + offset)))
-        return Result::failure(QStringLiteral("the file cannot be read (%1)").arg(file_.errorString()));
+        return Result::failure(QStringLiteral("the file cannot be read (%1)").arg(libraryText(file_.errorString())));
     qint64 got = 0;
     while (got < qint64(n)) {
         const qint64 r = file_.read(reinterpret_cast<char*>(buffer_.data()) + got, qint64(n) - got);
         if (r < 0)
             return Result::failure(
-                QStringLiteral("the file cannot be read (%1)").arg(file_.errorString()));
+                QStringLiteral("the file cannot be read (%1)").arg(libraryText(file_.errorString())));
         if (r == 0)
             return Result::failure(QStringLiteral("the file became shorter while it was read"));
         got += r;

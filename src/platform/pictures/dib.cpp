@@ -682,7 +682,7 @@ Expected<QImage> decodeEmbedded(ByteSource& source, Coding coding) {
         return fail<QImage>(
             QStringLiteral("the %1 picture inside the bitmap cannot be read (%2)")
                 .arg(coding == Coding::Png ? QStringLiteral("PNG") : QStringLiteral("JPEG"),
-                     reader.errorString()));
+                     libraryText(reader.errorString())));
     return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32
                                                      : QImage::Format_RGB32);
 }

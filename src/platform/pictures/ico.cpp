@@ -143,7 +143,7 @@ Expected<IconImage> decodeIconEntry(std::span<const std::uint8_t> file, const Ic
         const QImage img = reader.read();
         if (img.isNull())
             return Result::failure(QStringLiteral("the PNG picture in the file cannot be read (%1)")
-                                       .arg(reader.errorString()));
+                                       .arg(libraryText(reader.errorString())));
         out.image = img.convertToFormat(QImage::Format_ARGB32);
         return out;
     }

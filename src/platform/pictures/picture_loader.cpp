@@ -34,7 +34,7 @@ Expected<PicturePtr> readPicture(QFile& file) {
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Expected<PicturePtr>::failure(file.errorString());
+        return Expected<PicturePtr>::failure(libraryText(file.errorString()));
     return decodePicture(bytes);
 }
 

@@ -35,7 +35,7 @@ Expected<PicturePtr> decodeCommonFormat(const QByteArray& bytes, const char* for
     QImage image = reader.read();
     if (image.isNull())
         return Expected<PicturePtr>::failure(
-            QStringLiteral("the picture cannot be read (%1)").arg(reader.errorString()));
+            QStringLiteral("the picture cannot be read (%1)").arg(libraryText(reader.errorString())));
     return PicturePtr(std::make_shared<RasterPicture>(std::move(image)));
 }
 

@@ -365,6 +365,12 @@ void TestAudioDevices::refusesFilesItCannotPlay() {
     const gb::Status opened = device->open(path);
     QVERIFY(!opened.ok());
     QVERIFY(!opened.reason().isEmpty());
+    // The library's words sit inside the program's sentence: no doubled
+    // full stop, one spelling.
+    QVERIFY2(!opened.reason().contains(QStringLiteral(".).")) &&
+                 !opened.reason().contains(QStringLiteral("..")) &&
+                 !opened.reason().contains(QStringLiteral("recogniz")),
+             qPrintable(opened.reason()));
     if (bytes == "|" || bytes == "@")
         QVERIFY2(opened.reason().contains(bytes == "|" ? "a pipe" : "a device"),
                  qPrintable(opened.reason()));
