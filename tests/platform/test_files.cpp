@@ -100,10 +100,9 @@ private slots:
         QFETCH(QString, kind);
         TempPrefix prefix;
         const fs::path special = prefix.driveC() / "special.bmp";
-        if (kind == QLatin1String("a pipe"))
-            QCOMPARE(::mkfifo(special.c_str(), 0600), 0);
-        else
-            fs::create_symlink("/dev/zero", special);
+        QVERIFY(gbtest::makeSpecialFile(special, kind == QLatin1String("a pipe")
+                                                     ? gbtest::Special::Pipe
+                                                     : gbtest::Special::Device));
         QCOMPARE(gb::specialFileKind(special), std::optional<QString>(kind));
         QCOMPARE(gb::specialFileKind(prefix.driveC()), std::nullopt);
         prefix.writeC(QStringLiteral("logo.sys"), "old logo");

@@ -5,7 +5,6 @@
 #include "support/test_env.h"
 
 #include <QTest>
-#include <sys/stat.h>
 
 using gbtest::ScriptedDialogs;
 using gbtest::TempPrefix;
@@ -159,9 +158,9 @@ private slots:
         TempPrefix prefix;
         const std::filesystem::path cfg = prefix.driveC() / "windir.cfg";
         if (kind == QLatin1String("pipe"))
-            QCOMPARE(::mkfifo(cfg.c_str(), 0600), 0);
+            QVERIFY(gbtest::makeSpecialFile(cfg, gbtest::Special::Pipe));
         else if (kind == QLatin1String("device"))
-            std::filesystem::create_symlink("/dev/zero", cfg);
+            QVERIFY(gbtest::makeSpecialFile(cfg, gbtest::Special::Device));
         else
             prefix.writeC(QStringLiteral("windir.cfg"), QByteArray(8 * 1024 * 1024, 'C'));
         const auto type = std::filesystem::symlink_status(cfg).type();

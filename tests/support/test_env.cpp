@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,14 @@ QByteArray readFile(const fs::path& path) {
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+bool makeSpecialFile(const fs::path& path, Special kind) {
+    if (kind == Special::Pipe)
+        return ::mkfifo(path.c_str(), 0600) == 0;
+    std::error_code ec;
+    fs::create_symlink("/dev/zero", path, ec);
+    return !ec;
 }
 
 } // namespace gbtest

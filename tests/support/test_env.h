@@ -67,4 +67,9 @@ private:
 // The whole file as bytes.
 QByteArray readFile(const std::filesystem::path& path);
 
+// Puts something at `path` that is no file: a pipe (a FIFO) or a device (a
+// link to /dev/zero). False when it could not be made.
+enum class Special { Pipe, Device };
+bool makeSpecialFile(const std::filesystem::path& path, Special kind);
+
 } // namespace gbtest

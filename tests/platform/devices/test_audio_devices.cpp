@@ -5,14 +5,13 @@
 #include "platform/devices/sequencer.h"
 #include "platform/devices/soundfont.h"
 #include "support/media_fixtures.h"
+#include "support/test_env.h"
 
 #include <sndfile.h>
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
-#include <filesystem>
-#include <sys/stat.h>
 
 using namespace gbtest;
 
@@ -352,11 +351,8 @@ void TestAudioDevices::refusesFilesItCannotPlay() {
     QString path;
     if (bytes == "|" || bytes == "@") {
         path = folder_->windowsPath(name);
-        const std::string host = folder_->hostPath(name).toStdString();
-        if (bytes == "|")
-            QCOMPARE(::mkfifo(host.c_str(), 0600), 0);
-        else
-            std::filesystem::create_symlink("/dev/zero", host);
+        QVERIFY(gbtest::makeSpecialFile(folder_->hostPath(name).toStdString(),
+                                        bytes == "|" ? gbtest::Special::Pipe : gbtest::Special::Device));
     } else {
         path = bytes == "-" ? folder_->windowsPath(name) : folder_->write(name, bytes);
     }

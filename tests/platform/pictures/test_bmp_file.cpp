@@ -6,11 +6,11 @@
 #include "platform/pictures/byte_source.h"
 #include "platform/pictures/dib.h"
 #include "platform/pictures/picture_loader.h"
+#include "support/test_env.h"
 
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include <random>
 
@@ -246,10 +246,9 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString special = dir.filePath(QStringLiteral("special.bmp"));
-        if (kind == QLatin1String("a pipe"))
-            QCOMPARE(::mkfifo(special.toLocal8Bit().constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), special));
+        QVERIFY(gbtest::makeSpecialFile(special.toStdString(), kind == QLatin1String("a pipe")
+                                                                   ? gbtest::Special::Pipe
+                                                                   : gbtest::Special::Device));
         QProcess tool;
         tool.start(QStringLiteral(GB_BINARY_DIR "/glimmerbox-picture"),
                    {special, dir.filePath(QStringLiteral("out.png"))});
