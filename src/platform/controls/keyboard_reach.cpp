@@ -46,9 +46,11 @@ bool KeyboardReach::eventFilter(QObject* watched, QEvent* event) {
         // or show decides its reach.
         watch(static_cast<QChildEvent*>(event)->child());
         break;
+    // No need to look again on Show: a control's first show delivers its
+    // pending move and resize, and a control hidden while a container moved
+    // was looked at with that container's subtree.
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::ParentChange:
         update(static_cast<QWidget*>(watched));
         break;
