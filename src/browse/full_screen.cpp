@@ -2,7 +2,6 @@
 // that close it.
 #include "browse/full_screen.h"
 
-#include "platform/pictures/picture_loader.h"
 #include "platform/screen.h"
 
 namespace gb {
@@ -21,7 +20,7 @@ Form6::Form6() : Form(nullptr, Form::Border::FixedNoCaption) {
     connect(full, &ImageBox::Click, this, &Form6::full_Click);
 }
 
-Status Form6::Form_Load(int stretchSetting, const QString& picturePath) {
+void Form6::Form_Load(int stretchSetting, const PicturePtr& picture) {
     if (stretchSetting == 0)
         full->setStretch(false);
     if (stretchSetting == 1) {
@@ -30,11 +29,7 @@ Status Form6::Form_Load(int stretchSetting, const QString& picturePath) {
         full->setHeight(s.heightTwips());
         full->setStretch(true);
     }
-    const Expected<PicturePtr> picture = loadPicture(picturePath);
-    if (!picture)
-        return picture.status();
-    full->setPicture(*picture);
-    return Status::success();
+    full->setPicture(picture);
 }
 
 void Form6::Form_Click() {

@@ -4,7 +4,6 @@
 
 #include "platform/controls/form.h"
 #include "platform/controls/image_box.h"
-#include "platform/status.h"
 
 namespace gb {
 
@@ -15,9 +14,8 @@ public:
 
     // The load step: with stretching off the picture shows at its natural
     // size at the top-left corner; with stretching on `full` takes the
-    // screen's size and the picture fills it. Fails, with the reason, when
-    // the picture cannot be read.
-    Status Form_Load(int stretchSetting, const QString& picturePath);
+    // screen's size and the picture fills it.
+    void Form_Load(int stretchSetting, const PicturePtr& picture);
 
     ImageBox* full = nullptr;
 

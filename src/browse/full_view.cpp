@@ -7,7 +7,6 @@
 #include "browse/full_screen.h"
 #include "browse/preview.h"
 #include "platform/dialogs.h"
-#include "platform/pictures/picture_loader.h"
 #include "platform/screen.h"
 #include "shell/main_window.h"
 
@@ -55,6 +54,17 @@ FullView::FullView(Form1& form)
     connect(form.SSPanel3, &Panel3D::Click, this, &FullView::openFullScreen);
     connect(form.SSCommand13, &CommandButton::Click, this, &FullView::openFullScreen);
     connect(form.SSCommand18, &CommandButton::Click, this, &FullView::openFullScreen);
+    // A picture that cannot be read is reported once and the views keep the
+    // picture they had.
+    connect(&viewRequest_, &PictureRequest::loaded, this,
+            [this](const QString&, PicturePtr picture) { pictureArrived(picture); });
+    connect(&viewRequest_, &PictureRequest::failed, this, [this](const QString& path, const QString& reason) {
+        highWaiting_ = lowWaiting_ = false;
+        reportUnreadable(path, reason);
+    });
+    connect(&fullScreenRequest_, &PictureRequest::loaded, this,
+            [this](const QString&, PicturePtr picture) { fullScreenPictureArrived(picture); });
+    connect(&fullScreenRequest_, &PictureRequest::failed, this, &reportUnreadable);
 }
 
 FullView::~FullView() {
@@ -93,10 +103,14 @@ void FullView::Check2_Click() {
     openSequence(OpenVariant::Stretch);
 }
 
+// The layout, the path in Text1 and the scroll ranges change at once; the
+// picture is read in the background and goes into the views when it arrives,
+// so a large picture never freezes the window. Only the latest sequence's
+// picture is shown.
 void FullView::openSequence(OpenVariant variant) {
     if (variant == OpenVariant::Open)
         form_.LCM->setEnabled(true);
-    Loading loading;
+    highWaiting_ = lowWaiting_ = false;
     if (form_.Option1->Value()) {
         applyWideLayout(form_);
         high_.image->setHeightF(kViewportHeight);
@@ -104,7 +118,8 @@ void FullView::openSequence(OpenVariant variant) {
         high_.image->setStretch(form_.Check1->Value() == 1);
         screenTestWithFallback(form_, variant);
         CenterOnScreen(form_);
-        prepareView(high_, loading);
+        prepareView(high_);
+        highWaiting_ = true;
     }
     // Tested anew: the screen test may just have selected Low-Resolution.
     if (form_.Option2->Value()) {
@@ -112,32 +127,37 @@ void FullView::openSequence(OpenVariant variant) {
         low_.image->setHeightF(kViewportHeight);
         low_.image->setWidthF(kViewportWidth);
         low_.image->setStretch(form_.Check1->Value() == 1);
-        prepareView(low_, loading);
+        prepareView(low_);
+        lowWaiting_ = true;
     }
     form_.SSCommand1->setEnabled(true);
     form_.SSCommand2->setEnabled(true);
+    if (highWaiting_ || lowWaiting_)
+        viewRequest_.load(form_.Text1->Text());
 }
 
-// Path into Text1, the picture into the view, the scroll ranges to the
-// picture's new size. A picture that cannot be read is reported once per
-// sequence and the view keeps the picture it had.
-void FullView::prepareView(const View& view, Loading& loading) {
+// Path into Text1 and the scroll ranges to the box's size until the picture
+// arrives.
+void FullView::prepareView(const View& view) {
     SelectedFilePath(*form_.File1, *form_.Text1);
-    const QString path = form_.Text1->Text();
-    if (path != loading.path || (!loading.picture && !loading.failed)) {
-        loading = Loading{path, nullptr, false};
-        Expected<PicturePtr> picture = loadPicture(path);
-        if (picture) {
-            loading.picture = *picture;
-        } else {
-            loading.failed = true;
-            reportUnreadable(path, picture.reason());
-        }
-    }
-    if (loading.picture)
-        view.image->setPicture(loading.picture);
+    setScrollRanges(view);
+}
+
+void FullView::setScrollRanges(const View& view) {
     view.vscroll->setMin(scrollMinimum(kViewportHeight, view.image->HeightF()));
     view.hscroll->setMin(scrollMinimum(kViewportWidth, view.image->WidthF()));
+}
+
+// One picture serves both views; each takes its natural size (unless
+// stretched) and the scroll ranges follow.
+void FullView::pictureArrived(const PicturePtr& picture) {
+    for (const auto& [view, waiting] : {std::pair{&high_, highWaiting_}, std::pair{&low_, lowWaiting_}}) {
+        if (!waiting)
+            continue;
+        view->image->setPicture(picture);
+        setScrollRanges(*view);
+    }
+    highWaiting_ = lowWaiting_ = false;
 }
 
 // ---- Scrolling: a bar's value is the picture's offset in the viewport.
@@ -203,16 +223,18 @@ void FullView::SSCommand6_Click() {
 
 // ---- The full-screen window
 
+// The window opens once its picture has been read; a picture that cannot be
+// read opens no window.
 void FullView::openFullScreen() {
     closeFullScreen();
+    fullScreenStretch_ = form_.Check1->Value();
+    fullScreenRequest_.load(form_.Text1->Text());
+}
+
+void FullView::fullScreenPictureArrived(const PicturePtr& picture) {
+    closeFullScreen();
     auto* window = new Form6();
-    const QString path = form_.Text1->Text();
-    const Status loaded = window->Form_Load(form_.Check1->Value(), path);
-    if (!loaded) {
-        delete window;
-        reportUnreadable(path, loaded.reason());
-        return;
-    }
+    window->Form_Load(fullScreenStretch_, picture);
     form6_ = window;
     connect(window, &Form6::Unload, this, &FullView::closeFullScreen);
     // The place is set before the window is shown as well as after: a window

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browse/full_screen.h"
+#include "browse/picture_request.h"
 #include "browse/resolution.h"
 #include "platform/pictures/picture.h"
 
@@ -45,6 +46,8 @@ public:
 
     // The full-screen window while it is open, else nullptr.
     Form6* fullScreen() const { return form6_.data(); }
+    // True while a picture for a view or the full-screen window is read.
+    bool busy() const { return viewRequest_.busy() || fullScreenRequest_.busy(); }
 
 private:
     struct View {
@@ -52,14 +55,11 @@ private:
         ScrollBar* hscroll;
         ScrollBar* vscroll;
     };
-    // One run of the open sequence; a picture read in it serves both views.
-    struct Loading {
-        QString path;
-        PicturePtr picture;
-        bool failed = false;
-    };
     void openSequence(OpenVariant variant);
-    void prepareView(const View& view, Loading& loading);
+    void prepareView(const View& view);
+    void pictureArrived(const PicturePtr& picture);
+    void setScrollRanges(const View& view);
+    void fullScreenPictureArrived(const PicturePtr& picture);
     void zoomIn(const View& view);
     void zoomOut(const View& view);
     void closeFullScreen();
@@ -68,6 +68,12 @@ private:
     View low_, high_;
     QPointer<Form6> form6_;
     bool mirroring_ = false;
+    // The views the latest open sequence prepared, waiting for its picture.
+    bool highWaiting_ = false, lowWaiting_ = false;
+    PictureRequest viewRequest_;
+    // The stretch setting at the click that asked for the full-screen window.
+    int fullScreenStretch_ = 0;
+    PictureRequest fullScreenRequest_;
 };
 
 } // namespace gb

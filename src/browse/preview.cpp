@@ -3,49 +3,9 @@
 #include "browse/preview.h"
 
 #include "browse/file_panes.h"
-#include "platform/pictures/picture_loader.h"
 #include "shell/main_window.h"
 
-#include <QtConcurrent>
-
 namespace gb {
-
-namespace {
-struct LoadResult {
-    quint64 generation;
-    QString path;
-    PicturePtr picture;
-    QString reason;
-};
-} // namespace
-
-PictureRequest::PictureRequest(QObject* parent) : QObject(parent) {}
-
-PictureRequest::~PictureRequest() {
-    // Results still on their way are dropped with the watchers (children).
-}
-
-void PictureRequest::load(const QString& windowsPath) {
-    const quint64 generation = ++generation_;
-    ++pending_;
-    auto* watcher = new QFutureWatcher<LoadResult>(this);
-    connect(watcher, &QFutureWatcher<LoadResult>::finished, this, [this, watcher] {
-        const LoadResult r = watcher->result();
-        watcher->deleteLater();
-        --pending_;
-        if (r.generation != generation_)
-            return; // a newer selection superseded this one
-        if (r.picture)
-            emit loaded(r.path, r.picture);
-        else
-            emit failed(r.path, r.reason);
-    });
-    watcher->setFuture(QtConcurrent::run([windowsPath, generation] {
-        Expected<PicturePtr> picture = loadPicture(windowsPath);
-        return picture ? LoadResult{generation, windowsPath, *picture, QString()}
-                       : LoadResult{generation, windowsPath, nullptr, picture.reason()};
-    }));
-}
 
 QString pictureNotShownText(const QString& windowsPath, const QString& reason) {
     return QStringLiteral("The picture \"%1\" cannot be shown: %2.").arg(windowsPath, reason);

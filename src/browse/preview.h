@@ -2,10 +2,9 @@
 // current picture (Text1) and is shown stretched in Image2.
 #pragma once
 
-#include "platform/pictures/picture.h"
+#include "browse/picture_request.h"
 #include "platform/status.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 
 namespace gb {
@@ -17,26 +16,6 @@ class Form1;
 QString pictureNotShownText(const QString& windowsPath, const QString& reason);
 // The title of the one message box for a picture that cannot be shown.
 QString pictureNotShownTitle();
-
-// Loads pictures off the user-interface thread; only the latest request's
-// result is delivered, so holding an arrow key through a folder of large
-// pictures keeps the list moving.
-class PictureRequest : public QObject {
-    Q_OBJECT
-public:
-    explicit PictureRequest(QObject* parent = nullptr);
-    ~PictureRequest() override;
-    void load(const QString& windowsPath);
-    bool busy() const { return pending_ > 0; }
-
-signals:
-    void loaded(const QString& windowsPath, gb::PicturePtr picture);
-    void failed(const QString& windowsPath, const QString& reason);
-
-private:
-    quint64 generation_ = 0;
-    int pending_ = 0;
-};
 
 class Preview : public QObject {
     Q_OBJECT

@@ -155,6 +155,7 @@ private slots:
         QVERIFY(fx.click(QStringLiteral("BIG.BMP")));
         gb::CheckBox* box = clickCheck1 ? fx.form->Check1 : fx.form->Check2;
         QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
 
         const ViewControls view = viewOf(*fx.form, high);
         QCOMPARE(fx.form->Check1->Value(), 1);
@@ -168,6 +169,7 @@ private slots:
         QCOMPARE(seenAt(view.viewport, true), kBottomRight);
 
         QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
         QCOMPARE(fx.form->Check1->Value(), 0);
         QCOMPARE(fx.form->Check2->Value(), 0);
         QVERIFY(!view.image->Stretch());
@@ -419,6 +421,7 @@ private slots:
         QCOMPARE(fx.form->File1->count(), 0);
         fx.form->File1->setFocus();
         QTest::keyClick(fx.form->File1, Qt::Key_Return);
+        QVERIFY(gbtest::waitForPictures());
         QCOMPARE(fx.form->Text1->Text(), QStringLiteral("C:\\PICS\\"));
         QCOMPARE(fx.dialogs.shown.size(), 1);
         QVERIFY(fx.dialogs.shown.first().prompt.contains(QStringLiteral("\"C:\\PICS\\\"")));
@@ -451,6 +454,7 @@ private slots:
                               : QPoint(4, 4);
         GeometryAtShow shown;
         QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        QVERIFY(gbtest::waitForPictures());
 
         gb::Form6* f6 = fullScreenWindow();
         // The window is already at the screen's place and size when it maps.
@@ -489,6 +493,7 @@ private slots:
         fx.showFolder();
         QVERIFY(fx.doubleClick(QStringLiteral("PIC.BMP")));
         QTest::mouseClick(fx.form->SSCommand18, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
         QPointer<gb::Form6> f6 = fullScreenWindow();
         QVERIFY(f6);
         if (gesture == QStringLiteral("Escape"))
@@ -507,6 +512,7 @@ private slots:
             QTRY_VERIFY(f6.isNull());
             // The next opening creates the window anew.
             QTest::mouseClick(fx.form->SSCommand18, Qt::LeftButton);
+            QVERIFY(gbtest::waitForPictures());
             QVERIFY(fullScreenWindow());
         } else {
             QCoreApplication::processEvents();
@@ -523,7 +529,9 @@ private slots:
         QTest::mouseClick(fx.form->Option2, Qt::LeftButton);
         QVERIFY(fx.click(QStringLiteral("PIC.BMP")));
         QTest::mouseClick(fx.form->Check2, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
         QTest::mouseClick(fx.form->SSCommand13, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
         gb::Form6* f6 = fullScreenWindow();
         QVERIFY(f6);
         QVERIFY(f6->full->Stretch());
@@ -546,6 +554,7 @@ private slots:
                  qPrintable(fx.form->Text1->Text()));
         QCOMPARE(fx.form->Image3->Width(), 3000);
         QTest::mouseClick(fx.form->Image3, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(gbtest::waitForPictures());
         gb::Form6* f6 = fullScreenWindow();
         QVERIFY(f6);
         QCOMPARE(QSize(f6->full->Width(), f6->full->Height()), QSize(750, 600));
@@ -559,6 +568,7 @@ private slots:
         QVERIFY(fx.doubleClick(QStringLiteral("BAD.BMP")));
         fx.dialogs.shown.clear();
         QTest::mouseClick(fx.form->SSCommand18, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
         QCOMPARE(fx.dialogs.shown.size(), 1);
         QVERIFY(fx.dialogs.shown.first().prompt.contains(QStringLiteral("C:\\PICS\\BAD.BMP")));
         QVERIFY(!fullScreenWindow());

@@ -1,6 +1,7 @@
 // The picture preview: a selection in File1 writes Text1 first, then shows
 // the picture stretched to 735 x 675 twips; a picture that cannot be read
 // leaves the preview empty and says why without stopping the user.
+#include "browse/picture_request.h"
 #include "browse/preview.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -121,6 +122,7 @@ private slots:
         QTRY_VERIFY(!form_->Image2->toolTip().isEmpty());
         QVERIFY(form_->LCM->isEnabled());
         QVERIFY(form_->width() > wideBefore);
+        QVERIFY(QTest::qWaitFor([] { return !gb::PictureRequest::anyBusy(); }, 30000));
         QCOMPARE(dialogs_->count("message"), 1);
         QCOMPARE(dialogs_->shown.last().title, QStringLiteral("Picture Not Shown"));
         QVERIFY(dialogs_->shown.last().prompt.contains(QStringLiteral("C:\\Pics\\c_bad.bmp")));

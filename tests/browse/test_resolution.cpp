@@ -105,6 +105,7 @@ private slots:
         QCOMPARE(fx.form->Width(), 11230);
         fx.changeScreen(800, 600);
         QTest::mouseClick(fx.form->Check1, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
 
         QCOMPARE(fx.dialogs.shown.size(), 1);
         QCOMPARE(fx.dialogs.shown.first().title, kStretchTitle);

@@ -2,6 +2,7 @@
 // writes, and the gestures a user makes in the picture file list.
 #pragma once
 
+#include "browse/picture_request.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "support/test_env.h"
@@ -36,6 +37,12 @@ inline QByteArray bmpBytes(int widthPx, int heightPx) {
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "BMP");
     return bytes;
+}
+
+// Waits until every picture asked for has been read and handed to its view
+// or window, as a user waits for the picture to appear.
+inline bool waitForPictures() {
+    return QTest::qWaitFor([] { return !gb::PictureRequest::anyBusy(); }, 30000);
 }
 
 class ViewFixture {
@@ -80,7 +87,7 @@ public:
         if (r.isNull())
             return false;
         QTest::mouseClick(form->File1->viewport(), Qt::LeftButton, {}, r.center());
-        return true;
+        return waitForPictures();
     }
     // A double-click as the window system delivers it.
     bool doubleClick(const QString& name) {
@@ -92,13 +99,13 @@ public:
         QTest::mouseRelease(vp, Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(vp, Qt::LeftButton, {}, r.center());
         QTest::mouseRelease(vp, Qt::LeftButton, {}, r.center());
-        return true;
+        return waitForPictures();
     }
     bool pressEnter(const QString& name) {
         if (!click(name))
             return false;
         QTest::keyClick(form->File1, Qt::Key_Return);
-        return true;
+        return waitForPictures();
     }
 
     ScriptedDialogs dialogs;

@@ -694,6 +694,55 @@ Expected<QImage> outOfMemory(i64 w, i64 h) {
         QStringLiteral("there is not enough memory for a %1 x %2 picture").arg(w).arg(h));
 }
 
+// Rows are read a few at a time, so a bitmap in a file goes straight from
+// the file's pages into the picture.
+constexpr u64 kReadBytes = 256 * 1024;
+
+// Uncompressed pictures of 1, 2, 4 and 8 bits that the data covers
+// completely stay colour indices with their colour table: one byte a pixel
+// instead of four (an 8-bit picture takes its file's size), and Qt draws
+// them as fast as 32-bit pixels.
+Expected<QImage> decodeIndices(const Header& hdr, const Palette& pal, ByteSource& bits, u64 stride) {
+    const i64 w = hdr.width;
+    const i64 h = hdr.height;
+    const int bpp = hdr.bitCount;
+    QImage indexed = allocateImage(int(w), int(h), QImage::Format_Indexed8, false);
+    if (indexed.isNull())
+        return outOfMemory(w, h);
+    const Target t = targetOf(indexed, hdr.topDown);
+    const u64 rowsPerRead = std::max<u64>(1, kReadBytes / stride);
+    for (u64 y = 0; y < u64(h);) {
+        const u64 rows = std::min(rowsPerRead, u64(h) - y);
+        const Expected<Bytes> got = bits.read(y * stride, std::size_t(rows * stride));
+        if (!got)
+            return fail<QImage>(got.reason());
+        for (u64 r = 0; r < rows; ++r) {
+            const u8* src = got->data() + r * stride;
+            u8* dst = t.row<u8>(i64(y + r));
+            switch (bpp) {
+            case 8:
+                std::memcpy(dst, src, std::size_t(w));
+                break;
+            case 4:
+                for (i64 x = 0; x < w; ++x)
+                    dst[x] = (src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+                break;
+            case 2:
+                for (i64 x = 0; x < w; ++x)
+                    dst[x] = (src[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+                break;
+            default:
+                for (i64 x = 0; x < w; ++x)
+                    dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+                break;
+            }
+        }
+        y += rows;
+    }
+    indexed.setColorTable(QList<QRgb>(pal.begin(), pal.end()));
+    return indexed;
+}
+
 // Run-length coded pixels. RLE8 pictures that the data covers completely
 // stay 8-bit colour indices with their colour table (a quarter of the
 // memory, and the runs are plain byte fills and copies); others become
@@ -775,14 +824,13 @@ Expected<QImage> decodeColours(const Header& hdr, Bytes info, u64 paletteAvail, 
 
     // Rows past the end of the data stay transparent.
     const u64 completeRows = std::min<u64>(bits.size() / stride, u64(h));
+    if (mode == Mode::Plain && bpp <= 8 && !useMasks && completeRows == u64(h))
+        return decodeIndices(hdr, pal, bits, stride);
     QImage img = allocateImage(int(w), int(h), QImage::Format_ARGB32, completeRows < u64(h));
     if (img.isNull())
         return outOfMemory(w, h);
     const Target t = targetOf(img, hdr.topDown);
 
-    // Rows are read a few at a time, so a bitmap in a file goes straight from
-    // the file's pages into the picture.
-    constexpr u64 kReadBytes = 256 * 1024;
     const u64 rowsPerRead = std::max<u64>(1, kReadBytes / stride);
     for (u64 y = 0; y < completeRows;) {
         const u64 rows = std::min(rowsPerRead, completeRows - y);

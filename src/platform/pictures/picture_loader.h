@@ -23,7 +23,9 @@ Expected<PicturePtr> decodePicture(const QByteArray& bytes);
 // into the picture, without a copy of the whole file in memory.
 Expected<PicturePtr> readPicture(QFile& file);
 
-// Loads the picture a Windows path names.
+// Loads the picture a Windows path names. A file whose picture is still in
+// use somewhere (the preview, a view, the full-screen window) and has not
+// changed since is not read again: all of them share the one picture.
 Expected<PicturePtr> loadPicture(const QString& windowsPath,
                                  const DriveMap& drives = DriveMap::system());
 

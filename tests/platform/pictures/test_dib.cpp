@@ -46,13 +46,15 @@ private slots:
                    QByteArray(254 * 4, '\0') + bytes({1, 0, 0, 0})
             << QList<QRgb>{0xFF040506, 0xFF010203};
     }
-    // Paletted pixels of 1, 2, 4 and 8 bits map through the colour table of any header kind.
+    // Paletted pixels of 1, 2, 4 and 8 bits map through the colour table of any header kind,
+    // and stay one index a pixel with a full table of 256 colours.
     void palettedDepths() {
         QFETCH(QByteArray, dib);
         QFETCH(QList<QRgb>, expected);
         const auto img = gb::decodePackedDib(span(dib));
         QVERIFY2(img.ok(), qPrintable(img.reason()));
-        QCOMPARE(img->format(), QImage::Format_RGB32);
+        QCOMPARE(img->format(), QImage::Format_Indexed8);
+        QCOMPARE(img->colorCount(), 256);
         QCOMPARE(img->width(), int(expected.size()));
         for (int x = 0; x < expected.size(); ++x)
             QCOMPARE(px(*img, x, 0), expected[x]);
