@@ -19,8 +19,11 @@ std::atomic<int> loadsInProgress{0};
 
 } // namespace
 
-PictureRequest::PictureRequest(QObject* parent)
-    : QObject(parent), latest_(std::make_shared<std::atomic<quint64>>(0)) {
+PictureRequest::PictureRequest(QObject* parent, Loader loader)
+    : QObject(parent),
+      loader_(loader ? std::move(loader)
+                     : Loader([](const QString& path) { return loadPicture(path); })),
+      latest_(std::make_shared<std::atomic<quint64>>(0)) {
     pool_.setMaxThreadCount(1);
 }
 
@@ -54,10 +57,10 @@ void PictureRequest::load(const QString& windowsPath) {
         else
             emit failed(windowsPath, r.reason);
     });
-    watcher->setFuture(QtConcurrent::run(&pool_, [latest = latest_, windowsPath, generation] {
+    watcher->setFuture(QtConcurrent::run(&pool_, [latest = latest_, loader = loader_, windowsPath, generation] {
         if (generation != latest->load())
             return LoadResult{}; // superseded while it waited: not read at all
-        Expected<PicturePtr> picture = loadPicture(windowsPath);
+        Expected<PicturePtr> picture = loader(windowsPath);
         return picture ? LoadResult{generation, *picture, QString()}
                        : LoadResult{generation, nullptr, picture.reason()};
     }));

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/pictures/picture.h"
+#include "platform/status.h"
 
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace gb {
@@ -20,7 +22,11 @@ namespace gb {
 class PictureRequest : public QObject {
     Q_OBJECT
 public:
-    explicit PictureRequest(QObject* parent = nullptr);
+    // Reads a picture by its Windows path; the program's loader unless a
+    // test gives another.
+    using Loader = std::function<Expected<PicturePtr>(const QString& windowsPath)>;
+
+    explicit PictureRequest(QObject* parent = nullptr, Loader loader = {});
     ~PictureRequest() override;
 
     void load(const QString& windowsPath);
@@ -36,6 +42,7 @@ signals:
     void failed(const QString& windowsPath, const QString& reason);
 
 private:
+    Loader loader_;
     std::shared_ptr<std::atomic<quint64>> latest_;
     int pending_ = 0;
     QThreadPool pool_;

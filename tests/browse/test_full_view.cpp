@@ -560,6 +560,27 @@ private slots:
         QCOMPARE(QSize(f6->full->Width(), f6->full->Height()), QSize(750, 600));
     }
 
+    // The preview, both views and the full-screen window showing one file
+    // hold one decoded picture between them.
+    void onePictureForEveryView() {
+        ViewFixture fx;
+        fx.writePicture(QStringLiteral("PIC.BMP"), 200, 100);
+        fx.showFolder();
+        QVERIFY(fx.doubleClick(QStringLiteral("PIC.BMP")));
+        fx.form->Frame17->setTop(60);
+        QTest::mouseClick(fx.form->Option2, Qt::LeftButton);
+        QVERIFY(fx.pressEnter(QStringLiteral("PIC.BMP")));
+        QTest::mouseClick(fx.form->SSCommand18, Qt::LeftButton);
+        QVERIFY(gbtest::waitForPictures());
+        gb::Form6* f6 = fullScreenWindow();
+        QVERIFY(f6);
+        const gb::PicturePtr shown = fx.form->Image2->Picture();
+        QVERIFY(shown);
+        QCOMPARE(fx.form->Image1->Picture(), shown);
+        QCOMPARE(fx.form->Image3->Picture(), shown);
+        QCOMPARE(f6->full->Picture(), shown);
+    }
+
     // An unreadable current picture gives a message and no full-screen window.
     void fullScreenUnreadable() {
         ViewFixture fx;

@@ -198,6 +198,14 @@ private slots:
         QTest::newRow("8-bit uncompressed")
             << bmpFile(infoHeader(40, 700, 500, 8, 0, 256) + fullPalette(), randomBits(700, 500, 2))
             << true;
+        QTest::newRow("4-bit, odd width, over several reads")
+            << bmpFile(infoHeader(40, 1001, 700, 4, 0, 16) + fullPalette().left(64),
+                       randomBits(504, 700, 6))
+            << true;
+        QTest::newRow("1-bit, top-down, over several reads")
+            << bmpFile(infoHeader(40, 3001, -800, 1, 0, 2) + fullPalette().left(8),
+                       randomBits(376, 800, 7))
+            << true;
         QTest::newRow("32-bit with masks")
             << bmpFile(infoHeader(56, 200, 400, 32, 3, 0, {0xFF0000, 0xFF00, 0xFF, 0}),
                        randomBits(800, 400, 3))
@@ -219,6 +227,10 @@ private slots:
         QVERIFY(!file.isNull());
         QCOMPARE(file.hasAlphaChannel(), !opaque);
         QCOMPARE(argb(file), argb(*memory));
+        // Complete pictures of a colour table keep one byte a pixel.
+        const int bits = QByteArrayView(bmp).sliced(28, 2).at(0);
+        if (opaque && bits <= 8)
+            QCOMPARE(file.format(), QImage::Format_Indexed8);
     }
 
     // A file that shrinks while it is read is refused with a reason, never
