@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -81,5 +82,33 @@ int main(int argc, char* argv[]) {
     gbbench::figure("startup_first_paint", ours[ours.size() / 2], "ms", "bare_qt_window_same_widgets",
                     bare[bare.size() / 2]);
     std::printf("# main window has %d widgets\n", widgets);
+
+    // A setting file of one 100 MB line (a damaged or hostile c:\windir.cfg)
+    // is refused after one short read, against a start with a good one.
+    class Answering : public gb::Dialogs {
+    public:
+        void messageBox(const QString&, const QString&) override { ++boxes; }
+        QString inputBox(const QString&, const QString&, const QString& text) override { return text; }
+        int boxes = 0;
+    } answering;
+    gb::Dialogs::install(&answering);
+    const std::filesystem::path setting = *drives.toHost(QStringLiteral("c:\windir.cfg"));
+    const auto startWith = [&] {
+        return gbbench::medianMs(5, [&] { gb::Form5(gb::Files(drives), gb::Dialogs::current()).Form_Load(); });
+    };
+    const double good = startWith();
+    {
+        QFile huge(QString::fromStdString(setting.string()));
+        if (!huge.open(QIODevice::WriteOnly))
+            qFatal("cannot write the setting file");
+        const QByteArray chunk(1 << 20, 'C');
+        for (int i = 0; i < 100; ++i)
+            huge.write(chunk);
+    }
+    const double refused = startWith();
+    gb::Dialogs::install(nullptr);
+    if (answering.boxes < 5)
+        qFatal("the 100 MB setting line was not refused");
+    gbbench::figure("startup_refusing_100MB_setting_line", refused, "ms", "startup_good_setting", good);
     return 0;
 }
