@@ -1,16 +1,29 @@
 // Metafile playback speed: every WMF and EMF of the outside test files,
 // played at its natural size and at the preview's size. The picture is
 // parsed once; each play runs all its records again, as a repaint does.
+// Then metafiles whose headers declare metres: what a view of 300 x 220
+// pixels costs at natural size, and what glimmerbox-picture needs to write
+// one whole.
 #include "platform/pictures/metafile.h"
 
+#include "bench_common.h"
+#include "../tests/platform/pictures/huge_metafile_fixtures.h"
+
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,6 +55,144 @@ double playMs(const gb::Picture& picture, QSize size) {
     return median(times);
 }
 
+// Resident memory figures of this process from /proc/self/status, in MB.
+double statusMb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024;
+    return 0;
+}
+
+// Starts the peak resident size afresh (Linux: "5" into clear_refs).
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+constexpr QSize kView(300, 220);
+// The tool writes 180 million pixels a run; three runs give a median.
+constexpr int kToolRuns = 3;
+
+// Where the view is scrolled to on the huge pictures: each kind of record,
+// the corners and a stretch of empty ground.
+std::vector<QPoint> viewPositions() {
+    using namespace gb::test::huge;
+    auto around = [](QPoint p) { return p - QPoint(kView.width() / 2, kView.height() / 2); };
+    return {QPoint(0, 0),
+            around(kRedBox.topLeft()),
+            around(kClipHole.topLeft()),
+            around(QPoint(kEllipseBox.left(), kEllipseBox.center().y())),
+            around(kHatchBox.center()),
+            around(kPatternBox.center()),
+            around(kBitmapBox.center()),
+            around(kTextOrigin + QPoint(300, -150)),
+            QPoint(6000, 5000),
+            QPoint(kWidth - kView.width(), kHeight - kView.height())};
+}
+
+struct ViewFigures {
+    double ms = 0;     // median over positions of the median paint time
+    double peakMb = 0; // highest resident size above the start, over all paints
+};
+
+// Paints the view at each position, as a scrolled ImageBox at natural size
+// does: the whole picture as target, only the view exposed.
+ViewFigures paintViews(const gb::Picture& picture) {
+    const QSize natural = picture.pixelSize();
+    QImage view(kView, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> medians;
+    resetPeak();
+    const double before = statusMb("VmRSS");
+    for (const QPoint& at : viewPositions()) {
+        medians.push_back(gbbench::medianMs(kRuns, [&] {
+            view.fill(Qt::white);
+            QPainter p(&view);
+            picture.draw(p, QRectF(QPointF(-at), QSizeF(natural)), QRectF(QPointF(0, 0), QSizeF(kView)));
+        }));
+        std::printf("#   view at %d,%d: %.3f ms\n", at.x(), at.y(), medians.back());
+    }
+    return {median(medians), statusMb("VmHWM") - before};
+}
+
+struct ToolRun {
+    bool ok = false;
+    double ms = 0;
+    double peakMb = 0;
+};
+
+// Runs glimmerbox-picture from the build tree on `file` at natural size and
+// reads its peak resident size from the kernel's account of the child.
+ToolRun runPictureTool(const QString& file, const QString& out) {
+    const QByteArray tool =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../glimmerbox-picture"));
+    const QByteArray in = QFile::encodeName(file), png = QFile::encodeName(out);
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        execl(tool.constData(), tool.constData(), in.constData(), png.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    ToolRun run;
+    run.ms = double(clock.nsecsElapsed()) / 1e6;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMb = double(usage.ru_maxrss) / 1024;
+    return run;
+}
+
+// The view and tool figures on the metafiles that declare metres.
+void hugeFigures() {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"wmf", gb::test::huge::hugeWmf()}, {"emf", gb::test::huge::hugeEmf()}};
+    // What one whole raster of the natural size would take.
+    const double wholeMb = double(gb::test::huge::kWidth) * gb::test::huge::kHeight * 4 / (1024 * 1024);
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const gb::Expected<gb::PicturePtr> picture = gb::decodeMetafile(c.bytes);
+        if (!picture) {
+            std::printf("# huge %s: refused (%s)\n", c.name, qPrintable(picture.reason()));
+            continue;
+        }
+        const QSize natural = (*picture)->pixelSize();
+        std::printf("# huge %s: %dx%d, view %dx%d at %zu positions\n", c.name, natural.width(), natural.height(),
+                    kView.width(), kView.height(), viewPositions().size());
+        const ViewFigures view = paintViews(**picture);
+        const std::string name = std::string("metafile_huge_") + c.name;
+        gbbench::figure((name + "_view_ms").c_str(), view.ms, "ms", "goal", 16.0);
+        gbbench::figure((name + "_view_peak_mb").c_str(), view.peakMb, "MB", "whole raster", wholeMb);
+
+        const QString file = dir.filePath(QStringLiteral("huge.") + QLatin1String(c.name));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(c.bytes) != c.bytes.size())
+            continue;
+        f.close();
+        std::vector<double> toolMs, toolMb;
+        for (int i = 0; i < kToolRuns; ++i) {
+            const ToolRun run = runPictureTool(file, dir.filePath(QStringLiteral("huge.png")));
+            if (!run.ok)
+                break;
+            toolMs.push_back(run.ms);
+            toolMb.push_back(run.peakMb);
+        }
+        if (toolMs.size() != std::size_t(kToolRuns)) {
+            std::printf("# glimmerbox-picture failed on the huge %s\n", c.name);
+            continue;
+        }
+        gbbench::figure((name + "_tool_peak_mb").c_str(), median(toolMb), "MB", "whole raster", wholeMb);
+        gbbench::figure((name + "_tool_ms").c_str(), median(toolMs), "ms", "goal", 10000.0);
+    }
+}
+
 // The outside test files beside the source tree (../shared/corpora).
 QString defaultCorpora() {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../shared/corpora"));
@@ -52,6 +203,7 @@ QString defaultCorpora() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    hugeFigures();
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : defaultCorpora();
     QStringList files;
     for (const QString& folder : {QStringLiteral("/wmf"), QStringLiteral("/emf")}) {

@@ -73,6 +73,9 @@ public:
             return;
         painter.save();
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        // Hatches and pattern brushes start at the picture's corner, so a
+        // scrolled view or a band shows them where the whole picture has them.
+        painter.setBrushOrigin(target.topLeft());
         QTransform toTarget = QTransform::fromTranslate(-reference_.left(), -reference_.top());
         toTarget *= QTransform::fromScale(target.width() / reference_.width(), target.height() / reference_.height());
         toTarget *= QTransform::fromTranslate(target.left(), target.top());
