@@ -2,7 +2,8 @@
 // <prefix>/dosdevices named after drives.
 #include "platform/drives.h"
 
-#include <QDir>
+#include "platform/host_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <QStringList>
@@ -16,7 +17,10 @@ namespace gb {
 
 namespace {
 
-QString hostString(const fs::path& p) { return QString::fromStdString(p.string()); }
+// A host path inside a message: escaped bytes show as '?'.
+QString hostString(const fs::path& p) {
+    return readableName(hostPathText(p));
+}
 
 QString errorText(const std::error_code& ec) { return QString::fromStdString(ec.message()); }
 
@@ -115,15 +119,17 @@ WindowsPathParts splitWindowsPath(const QString& windowsPath) {
 }
 
 // Finds the entry of `folder` whose name matches `name` without regard to
-// case, preferring an exact match.
-static std::optional<std::string> matchEntry(const fs::path& folder, const QString& name) {
+// case, preferring an exact match. Entries are compared by their text
+// (hostPathText), the text the lists hand out, so a name that is not UTF-8
+// is found again by it.
+static std::optional<fs::path> matchEntry(const fs::path& folder, const QString& name) {
     std::error_code ec;
-    const std::string exact = name.toStdString();
+    const fs::path exact = hostPathFromText(name);
     if (fs::exists(folder / exact, ec) || fs::is_symlink(folder / exact, ec))
         return exact;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (QString::fromStdString(entry).compare(name, Qt::CaseInsensitive) == 0)
+        fs::path entry = it->path().filename();
+        if (hostPathText(entry).compare(name, Qt::CaseInsensitive) == 0)
             return entry;
     }
     return std::nullopt;
@@ -172,12 +178,12 @@ Expected<fs::path> DriveMap::toHost(const QString& windowsPath) const {
         fs::path base = root;
         for (const auto& s : stack)
             base /= s;
-        std::optional<std::string> found = exists ? matchEntry(base, c) : std::nullopt;
+        std::optional<fs::path> found = exists ? matchEntry(base, c) : std::nullopt;
         if (found) {
-            stack.emplace_back(*found);
+            stack.push_back(std::move(*found));
         } else {
             exists = false;
-            stack.emplace_back(c.toStdString());
+            stack.push_back(hostPathFromText(c));
         }
     }
     for (const auto& s : stack)
@@ -216,10 +222,9 @@ Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
     const fs::path rel = host.lexically_relative(bestTarget);
     QStringList comps;
     for (const auto& c : rel) {
-        const std::string s = c.string();
-        if (s.empty() || s == ".")
+        if (c.empty() || c == ".")
             continue;
-        comps << QString::fromStdString(s);
+        comps << hostPathText(c);
     }
     result += comps.join(QLatin1Char('\\'));
     return result;

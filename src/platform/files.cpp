@@ -1,9 +1,11 @@
 // File operations by Windows path on the host file system.
 #include "platform/files.h"
 
+#include "platform/host_names.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -66,17 +69,147 @@ void removeLeftoverCopies(const fs::path& destination) {
     }
 }
 
+// The new content of a file, written beside it under a temporary name and
+// renamed over it once complete: the file is always either the old one or
+// the whole new one. Dropped before commit(), the temporary file goes too.
+// Failures are told in Windows terms; a full disk is the folder's trouble,
+// not the file's.
+class Replacement {
+public:
+    Replacement(fs::path destination, QString windowsPath)
+        : destination_(std::move(destination)), windowsPath_(std::move(windowsPath)) {}
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement() { drop(); }
+
+    // Creates the temporary file, after clearing the copies a killed
+    // process left behind.
+    Status create() {
+        removeLeftoverCopies(destination_);
+        temporary_ =
+            (destination_.parent_path() / leftoverPrefix(destination_)).string() + "XXXXXX";
+        fd_ = ::mkstemp(temporary_.data());
+        if (fd_ < 0) {
+            createError_ = errno;
+            temporary_.clear();
+            return Status::failure(QStringLiteral("%1 cannot be written: %2")
+                                       .arg(windowsFolderOf(windowsPath_), sysError(createError_)));
+        }
+        return Status::success();
+    }
+    // Why create() failed (an errno value).
+    int createError() const { return createError_; }
+
+    Status write(const char* data, std::size_t size) {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t w = ::write(fd_, data + done, size - done);
+            if (w < 0) {
+                const int err = errno;
+                if (err == EINTR)
+                    continue;
+                return writeFailure(err);
+            }
+            done += std::size_t(w);
+        }
+        return Status::success();
+    }
+
+    // Gives the new file `mode`, puts it on disk and renames it over the
+    // destination.
+    Status commit(mode_t mode) {
+        // A FAT disk keeps no modes and refuses the change; the copy is
+        // whole all the same, so that is no failure.
+        (void)::fchmod(fd_, mode);
+        if (::fsync(fd_) != 0)
+            return writeFailure(errno);
+        if (::close(std::exchange(fd_, -1)) != 0)
+            return writeFailure(errno);
+        if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+            const int err = errno;
+            return Status::failure(
+                QStringLiteral("%1 cannot be replaced: %2").arg(windowsPath_, sysError(err)));
+        }
+        temporary_.clear();
+        return Status::success();
+    }
+
+private:
+    Status writeFailure(int err) const {
+        const bool diskFull = err == ENOSPC || err == EDQUOT;
+        const QString where = diskFull ? windowsFolderOf(windowsPath_) : windowsPath_;
+        return Status::failure(
+            QStringLiteral("%1 cannot be written: %2").arg(where, sysError(err)));
+    }
+
+    void drop() {
+        if (fd_ >= 0)
+            ::close(std::exchange(fd_, -1));
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+    fs::path destination_;
+    QString windowsPath_;
+    std::string temporary_;
+    int fd_ = -1;
+    int createError_ = 0;
+};
+
+// What something that is no file is ("a pipe"), from its mode.
+QString specialKindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
 } // namespace
 
 std::optional<QString> specialFileKind(const fs::path& host) {
     struct stat st {};
     if (::stat(host.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
         return std::nullopt;
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a device");
+    return specialKindOf(st.st_mode);
+}
+
+Expected<std::unique_ptr<QFile>> openHostFile(const fs::path& host) {
+    using Result = Expected<std::unique_ptr<QFile>>;
+    if (const std::optional<QString> kind = specialFileKind(host))
+        return Result::failure(notAFileReason(*kind));
+    auto file = std::make_unique<QFile>();
+#ifdef _WIN32
+    // Windows keeps names in UTF-16 on both sides: the text is the name.
+    file->setFileName(hostPathText(host));
+    if (QFileInfo(*file).isDir())
+        return Result::failure(QStringLiteral("it is a folder, not a file"));
+    if (!file->open(QIODevice::ReadOnly))
+        return Result::failure(libraryText(file->errorString()));
+#else
+    // Opened by the path's own bytes. Without waiting, so that a pipe put
+    // there since the check above does not hang the open; what was opened
+    // is checked again.
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return Result::failure(sysError(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        const mode_t mode = st.st_mode;
+        ::close(fd);
+        if (mode == 0)
+            return Result::failure(sysError(err));
+        return Result::failure(S_ISDIR(mode) ? QStringLiteral("it is a folder, not a file")
+                                             : notAFileReason(specialKindOf(mode)));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Result::failure(libraryText(file->errorString()));
+    }
+#endif
+    return file;
 }
 
 QString notAFileReason(const QString& kind) {
@@ -130,12 +263,14 @@ Expected<QString> Files::readFirstLine(const QString& windowsPath, bool* refused
     if (const std::optional<QString> kind = specialFileKind(*host))
         return refuse(
             QStringLiteral("%1 cannot be read: %2").arg(windowsPath, notAFileReason(*kind)));
-    QFile file(QString::fromStdString(host->string()));
-    if (QFileInfo(file).isDir())
+    std::error_code ec;
+    if (fs::is_directory(*host, ec))
         return Expected<QString>::failure(QStringLiteral("%1 is a folder").arg(windowsPath));
-    if (!file.open(QIODevice::ReadOnly))
+    const Expected<std::unique_ptr<QFile>> opened = openHostFile(*host);
+    if (!opened)
         return Expected<QString>::failure(
-            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, libraryText(file.errorString())));
+            QStringLiteral("%1 cannot be read: %2").arg(windowsPath, opened.reason()));
+    QFile& file = *opened.value();
     // One read of at most the longest line allowed and one byte more: the
     // line ends at the first CR or LF, or at the end of a short file.
     const QByteArray head = file.read(kMaxSettingLineBytes + 1);
@@ -159,17 +294,40 @@ Status Files::writeLine(const QString& windowsPath, const QString& line) const {
     const Expected<fs::path> host = drives_.toHost(windowsPath);
     if (!host)
         return Status::failure(host.reason());
-    QSaveFile file(QString::fromStdString(host->string()));
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, libraryText(file.errorString())));
     QByteArray bytes = encodeWindows1252(line);
     bytes.append("\r\n");
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    const auto cannotWrite = [&windowsPath](int err) {
         return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, libraryText(file.errorString())));
-    return Status::success();
+            QStringLiteral("%1 cannot be written: %2").arg(windowsPath, sysError(err)));
+    };
+    struct stat dst {};
+    const bool replacing = ::stat(host->c_str(), &dst) == 0;
+    if (replacing && ::access(host->c_str(), W_OK) != 0)
+        return cannotWrite(errno);
+    Replacement replacement(*host, windowsPath);
+    if (!replacement.create()) {
+        // A folder that takes no new files may still let the file itself be
+        // rewritten in place. The setting is one file: its name is what a
+        // user needs to hear, whatever held it up.
+        const int why = replacement.createError();
+        if (!replacing || (why != EACCES && why != EPERM))
+            return cannotWrite(why);
+        const int fd = ::open(host->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return cannotWrite(errno);
+        const ssize_t written = ::write(fd, bytes.constData(), std::size_t(bytes.size()));
+        const int err = written < 0 ? errno : ENOSPC;
+        if (written != bytes.size()) {
+            ::close(fd);
+            return cannotWrite(err);
+        }
+        if (::close(fd) != 0)
+            return cannotWrite(errno);
+        return Status::success();
+    }
+    if (Status written = replacement.write(bytes.constData(), std::size_t(bytes.size())); !written)
+        return written;
+    return replacement.commit(replacing ? (dst.st_mode & 07777) : defaultFileMode());
 }
 
 Expected<std::unique_ptr<QFile>> Files::openForReading(const QString& windowsPath,
@@ -178,17 +336,11 @@ Expected<std::unique_ptr<QFile>> Files::openForReading(const QString& windowsPat
     const Expected<fs::path> host = drives_.toHost(windowsPath);
     if (!host)
         return Result::failure(host.reason());
-    auto file = std::make_unique<QFile>(QString::fromStdString(host->string()));
-    const QFileInfo info(*file);
-    if (!info.exists())
+    std::error_code ec;
+    if (!fs::exists(*host, ec))
         return Result::failure(QStringLiteral("the file does not exist"));
-    if (info.isDir())
-        return Result::failure(QStringLiteral("it is a folder, not a file"));
-    if (const std::optional<QString> kind = specialFileKind(*host))
-        return Result::failure(notAFileReason(*kind));
-    if (!file->open(QIODevice::ReadOnly))
-        return Result::failure(libraryText(file->errorString()));
-    if (file->size() > maxBytes)
+    Expected<std::unique_ptr<QFile>> file = openHostFile(*host);
+    if (file && file.value()->size() > maxBytes)
         return Result::failure(
             QStringLiteral("the file is larger than %1 MB").arg(maxBytes / (1024 * 1024)));
     return file;
@@ -230,80 +382,32 @@ Status Files::copyReplacing(const QString& fromWindowsPath, const QString& toWin
     // gets the usual default), never those of the source: a picture from a
     // read-only disc must not make the logo file read-only.
     const mode_t mode = replacing ? (dst.st_mode & 07777) : defaultFileMode();
-    // The folder the copy is written into, for messages about it.
-    const QString folder = windowsFolderOf(toWindowsPath);
 
     const int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return Status::failure(
             QStringLiteral("%1 cannot be read: %2").arg(fromWindowsPath, sysError(errno)));
-    struct stat st {};
-    ::fstat(in, &st);
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
 
-    // Write the copy beside the destination, then rename it over: the
-    // destination is never left half-written or missing. A copy of ours
-    // that a killed process left behind goes first.
-    removeLeftoverCopies(*to);
-    std::string tmp = (to->parent_path() / leftoverPrefix(*to)).string() + "XXXXXX";
-    const int out = ::mkstemp(tmp.data());
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return Status::failure(
-            QStringLiteral("%1 cannot be written: %2").arg(folder, sysError(err)));
-    }
-    auto fail = [&](int err, const QString& what) {
-        ::close(in);
-        ::close(out);
-        ::unlink(tmp.c_str());
-        // A full disk is the folder's trouble, not the file's.
-        const QString where = (err == ENOSPC || err == EDQUOT) ? folder : what;
-        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(where, sysError(err)));
-    };
+    Replacement copy(*to, toWindowsPath);
+    if (Status created = copy.create(); !created)
+        return created;
     std::array<char, 1 << 16> buffer{};
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-        {
             const int err = errno;
-            ::close(in);
-            ::close(out);
-            ::unlink(tmp.c_str());
+            if (err == EINTR)
+                continue;
             return Status::failure(
                 QStringLiteral("%1 cannot be read: %2").arg(fromWindowsPath, sysError(err)));
         }
-        }
         if (n == 0)
             break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail(errno, toWindowsPath);
-            }
-            done += w;
-        }
+        if (Status written = copy.write(buffer.data(), std::size_t(n)); !written)
+            return written;
     }
-    ::fchmod(out, mode);
-    if (::fsync(out) != 0)
-        return fail(errno, toWindowsPath);
-    ::close(in);
-    if (::close(out) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        const QString where = (err == ENOSPC || err == EDQUOT) ? folder : toWindowsPath;
-        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(where, sysError(err)));
-    }
-    if (::rename(tmp.c_str(), to->c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return Status::failure(
-            QStringLiteral("%1 cannot be replaced: %2").arg(toWindowsPath, sysError(err)));
-    }
-    return Status::success();
+    return copy.commit(mode);
 }
 
 Status Files::remove(const QString& windowsPath) const {

@@ -26,6 +26,14 @@ std::optional<QString> specialFileKind(const std::filesystem::path& host);
 // The reason given for one: "it is a pipe, not a file".
 QString notAFileReason(const QString& kind);
 
+// Opens a host file for reading by the path's own bytes, never through a
+// name turned into text and back, so every name a folder list gave opens,
+// UTF-8 or not. Only a file opens: a folder, device, pipe or socket is
+// refused, also one put there between the check and the opening. The
+// reason fits inside a sentence ("No such file or directory", "it is a
+// pipe, not a file").
+Expected<std::unique_ptr<QFile>> openHostFile(const std::filesystem::path& host);
+
 class Files {
 public:
     explicit Files(DriveMap drives) : drives_(std::move(drives)) {}

@@ -3,6 +3,7 @@
 #include "platform/controls/file_lists.h"
 
 #include "platform/drives.h"
+#include "platform/host_names.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -79,7 +80,7 @@ bool FilePattern::matches(std::string_view utf8Name) const {
     if (everything_)
         return true;
     if (useRegex_)
-        return matches(QString::fromUtf8(utf8Name.data(), qsizetype(utf8Name.size())));
+        return matches(decodeHostName(utf8Name));
     for (const std::string& e : endings_)
         if (endsWithNoCase(utf8Name, e))
             return true;
@@ -91,7 +92,7 @@ bool FilePattern::matches(const QString& name) const {
         return true;
     if (useRegex_)
         return regex_.match(name).hasMatch();
-    return matches(std::string_view(name.toStdString()));
+    return matches(std::string_view(encodeHostName(name)));
 }
 
 // Compares names as a user reads them: letters without regard to case, runs
@@ -141,7 +142,7 @@ void sortNames(QStringList& names) {
     });
 }
 
-Expected<QStringList> listMatchingFiles(const std::string& hostFolder, const FilePattern& pattern) {
+Expected<QStringList> listMatchingFiles(const fs::path& hostFolder, const FilePattern& pattern) {
     std::error_code ec;
     fs::directory_iterator it(hostFolder, ec);
     if (ec)
@@ -158,7 +159,7 @@ Expected<QStringList> listMatchingFiles(const std::string& hostFolder, const Fil
         const std::string_view name =
             std::string_view(full).substr(full.find_last_of('/') + 1);
         if (pattern.matches(name))
-            names << QString::fromUtf8(name.data(), qsizetype(name.size()));
+            names << decodeHostName(name);
     }
     sortNames(names);
     return names;
@@ -187,9 +188,8 @@ void DriveList::refreshDrives() {
     for (const gb::Drive& d : DriveMap::system().drives()) {
         const QString letter = QString(d.letter) + QLatin1Char(':');
         // The drive's label is the name of the folder it stands for.
-        const std::string folder = d.target.filename().string();
-        const QString label =
-            QString::fromStdString(folder.empty() ? d.target.string() : folder);
+        const fs::path folder = d.target.filename();
+        const QString label = readableName(hostPathText(folder.empty() ? d.target : folder));
         addItem(QStringLiteral("%1  [%2]").arg(letter, label), letter);
     }
     const int index = findData(drive_);
@@ -223,6 +223,9 @@ void DriveList::mouseMoveEvent(QMouseEvent* event) {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
+// A file's name as it is on disk, kept only where the list shows it
+// otherwise (escaped bytes shown as '?').
+constexpr int kNameRole = Qt::UserRole + 2;
 
 QString joinWindows(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
@@ -298,7 +301,8 @@ void DirList::fill() {
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     int depth = 0;
     auto add = [&](const QString& text, const QString& full, const QIcon& icon, int indent) {
-        auto* item = new QListWidgetItem(icon, QString(indent * 2, QLatin1Char(' ')) + text, this);
+        auto* item = new QListWidgetItem(
+            icon, QString(indent * 2, QLatin1Char(' ')) + readableName(text), this);
         item->setData(kPathRole, full);
         return item;
     };
@@ -314,7 +318,7 @@ void DirList::fill() {
         for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code typeEc;
             if (it->is_directory(typeEc))
-                subfolders << QString::fromStdString(it->path().filename().string());
+                subfolders << hostPathText(it->path().filename());
         }
     }
     sortNames(subfolders);
@@ -364,7 +368,10 @@ void FileList::setPattern(const QString& pattern) {
 
 QString FileList::FileName() const {
     const QListWidgetItem* item = currentItem();
-    return item ? item->text() : QString();
+    if (!item)
+        return QString();
+    const QVariant onDisk = item->data(kNameRole);
+    return onDisk.isValid() ? onDisk.toString() : item->text();
 }
 
 void FileList::setListIndex(int index) { setCurrentRow(index); }
@@ -381,12 +388,21 @@ void FileList::Refresh() {
         error_ = host.reason();
         return;
     }
-    const Expected<QStringList> names = listMatchingFiles(host->string(), matcher_);
+    const Expected<QStringList> names = listMatchingFiles(*host, matcher_);
     if (!names) {
         error_ = names.reason();
         return;
     }
     addItems(*names);
+    // A name with bytes that are not UTF-8 shows them as '?'; the item keeps
+    // the name itself, which is what opens the file.
+    for (int row = 0; row < names->size(); ++row) {
+        const QString& name = names->at(row);
+        if (hasEscapedBytes(name)) {
+            item(row)->setText(readableName(name));
+            item(row)->setData(kNameRole, name);
+        }
+    }
 }
 
 void FileList::mouseMoveEvent(QMouseEvent* event) {

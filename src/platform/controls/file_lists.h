@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ class FilePattern {
 public:
     explicit FilePattern(const QString& pattern = QStringLiteral("*.*"));
     bool matches(const QString& name) const;
-    // The same for a name in UTF-8, as the file system gives it.
+    // The same for a name in bytes, as the file system gives it.
     bool matches(std::string_view utf8Name) const;
 
 private:
@@ -34,9 +35,11 @@ private:
 
 // The names of the regular files in a host folder that match the pattern,
 // sorted as a user expects (letters without regard to case, numbers by
-// value). Folders are not listed. Fails with a reason when the folder
-// cannot be read.
-Expected<QStringList> listMatchingFiles(const std::string& hostFolder, const FilePattern& pattern);
+// value). Folders are not listed. Names that are not UTF-8 come with their
+// odd bytes escaped (decodeHostName), so each one opens again. Fails with a
+// reason when the folder cannot be read.
+Expected<QStringList> listMatchingFiles(const std::filesystem::path& hostFolder,
+                                        const FilePattern& pattern);
 
 // Sorts names as a user expects: without regard to case, digits by value.
 void sortNames(QStringList& names);
@@ -99,7 +102,9 @@ public:
     void setPath(const QString& path);
     QString Pattern() const { return pattern_; }
     void setPattern(const QString& pattern);
-    // Name of the selected file (no folder), or "" when nothing is selected.
+    // Name of the selected file (no folder), or "" when nothing is selected:
+    // the name as it is on disk, also where the list shows a byte that is
+    // not UTF-8 as '?'.
     QString FileName() const;
     int ListIndex() const { return currentRow(); }
     void setListIndex(int index);

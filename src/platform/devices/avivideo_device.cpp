@@ -8,6 +8,7 @@
 #include "platform/devices/video_window.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/host_names.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -27,10 +28,11 @@ namespace fs = std::filesystem;
 constexpr int kOpenTimeoutMs = 10000;
 constexpr int kSeekTimeoutMs = 3000;
 
+// The window's title: the file's name, a byte that is not UTF-8 shown as '?'.
 QString fileNameOf(const QString& windowsPath) {
     const qsizetype cut = std::max(windowsPath.lastIndexOf(QLatin1Char('\\')),
                                    windowsPath.lastIndexOf(QLatin1Char('/')));
-    return windowsPath.mid(cut + 1);
+    return readableName(windowsPath.mid(cut + 1));
 }
 
 // Checks that the host file can be handed to libmpv at all, with a reason a
@@ -44,10 +46,10 @@ Status checkReadable(const fs::path& host) {
         return Status::failure(QStringLiteral("It is a folder, not a video clip."));
     if (const std::optional<QString> kind = specialFileKind(host))
         return Status::failure(QStringLiteral("It is %1, not a video clip.").arg(*kind));
-    QFile file(QString::fromStdString(host.string()));
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The file cannot be read: %1").arg(libraryText(file.errorString())));
-    if (file.size() == 0)
+    const Expected<std::unique_ptr<QFile>> file = openHostFile(host);
+    if (!file)
+        return Status::failure(QStringLiteral("The file cannot be read: %1").arg(file.reason()));
+    if (file.value()->size() == 0)
         return Status::failure(QStringLiteral("The file is empty."));
     return Status::success();
 }
@@ -102,7 +104,7 @@ Status AviVideoDevice::open(const QString& windowsPath) {
     if (!created)
         return created.status();
     std::unique_ptr<MpvCore> core = std::move(created).value();
-    if (Status loading = core->load(QString::fromStdString(absolute.string())); !loading)
+    if (Status loading = core->load(absolute); !loading)
         return loading;
 
     // Wait for the file to load and, if it has a picture, for its size, so

@@ -2,6 +2,8 @@
 // software rendering into a QImage.
 #include "platform/devices/avivideo_mpv.h"
 
+#include "platform/host_names.h"
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -194,9 +196,10 @@ void MpvCore::setEventCallback(Callback events, void* context) {
     mpv_set_wakeup_callback(handle_, events, events ? context : nullptr);
 }
 
-Status MpvCore::load(const QString& hostPath) {
-    const QByteArray path = hostPath.toUtf8();
-    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
+Status MpvCore::load(const std::filesystem::path& hostPath) {
+    // libmpv opens a file name as the bytes it is given, UTF-8 or not.
+    const std::string path = hostPathBytes(hostPath);
+    const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
     if (const int rc = mpv_command(handle_, args); rc < 0)
         return Status::failure(mpvErrorText(rc));
     return Status::success();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,7 +80,7 @@ public:
     FrameRenderer* renderer() const { return renderer_; }
 
     // Starts loading a host file; the outcome arrives as events.
-    Status load(const QString& hostPath);
+    Status load(const std::filesystem::path& hostPath);
     // The next waiting event, waiting at most `timeoutSeconds` (0: none).
     // Never null; MPV_EVENT_NONE when there is nothing.
     mpv_event* nextEvent(double timeoutSeconds);

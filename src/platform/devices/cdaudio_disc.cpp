@@ -5,15 +5,15 @@
 
 #include "platform/devices/audio_output.h"
 #include "platform/drives.h"
+#include "platform/host_names.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace gb {
@@ -32,6 +32,13 @@ void installQuietLog() {
     (void)installed;
 }
 
+namespace fs = std::filesystem;
+
+// A host path inside a message, bytes that are not UTF-8 shown as '?'.
+QString shown(const fs::path& path) {
+    return readableName(hostPathText(path));
+}
+
 QString where(const DiscSource& source) {
     return source.driveName.isEmpty() ? QStringLiteral("the CD drive")
                                       : QStringLiteral("drive ") + source.driveName;
@@ -46,9 +53,9 @@ Expected<OpenDisc> readTable(DiscSource source, CdIo_t* cdio) {
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t count = cdio_get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
-        return fail(source.isDrive
-                        ? QStringLiteral("There is no disc in %1.").arg(where(source))
-                        : QStringLiteral("The CD image \"%1\" has no tracks.").arg(source.path));
+        return fail(source.isDrive ? QStringLiteral("There is no disc in %1.").arg(where(source))
+                                   : QStringLiteral("The CD image \"%1\" has no tracks.")
+                                         .arg(readableName(source.path)));
     std::vector<DiscTable::Track> tracks;
     for (int t = first; t < first + count; ++t) {
         const lsn_t lsn = cdio_get_track_lsn(cdio, track_t(t));
@@ -62,54 +69,55 @@ Expected<OpenDisc> readTable(DiscSource source, CdIo_t* cdio) {
                         ? QStringLiteral("The track table of the disc in %1 is damaged: %2")
                               .arg(where(source), problem)
                         : QStringLiteral("The CD image \"%1\" is damaged or cut short: %2")
-                              .arg(source.path, problem));
+                              .arg(readableName(source.path), problem));
     if (table.firstAudioTrack() == 0)
         return fail(QStringLiteral("The disc in %1 is not an audio CD.").arg(where(source)));
     return OpenDisc{std::move(source), cdio, table};
 }
 
 Expected<OpenDisc> openImage(DiscSource source) {
-    const QFileInfo image(source.path);
-    const QString suffix = image.suffix().toLower();
+    // The image is opened by its path's own bytes; the text is for messages.
+    const fs::path image = hostPathFromText(source.path);
+    const QString suffix = hostPathText(image.extension()).toLower();
     CdIo_t* cdio = nullptr;
-    if (suffix == QLatin1String("cue")) {
+    if (suffix == QLatin1String(".cue")) {
         // libcdio reads the data from the file named like the sheet, with
         // ".bin", whatever the sheet's FILE line says.
-        const QString bin =
-            image.path() + QLatin1Char('/') + image.completeBaseName() + QStringLiteral(".bin");
-        const QFileInfo data(bin);
-        if (!data.isFile())
+        const fs::path bin = fs::path(image).replace_extension(".bin");
+        std::error_code ec;
+        if (!fs::is_regular_file(bin, ec))
             return Expected<OpenDisc>::failure(
                 QStringLiteral(
                     "The data file of the CD image is missing: \"%1\" must lie beside \"%2\".")
-                    .arg(data.fileName(), image.fileName()));
-        if (data.size() == 0 || data.size() % kSectorBytes != 0)
+                    .arg(shown(bin.filename()), shown(image.filename())));
+        const std::uintmax_t size = fs::file_size(bin, ec);
+        if (ec || size == 0 || size % kSectorBytes != 0)
             return Expected<OpenDisc>::failure(
                 QStringLiteral("The CD image \"%1\" is damaged or cut short: its data file does "
                                "not hold whole "
                                "sectors of 2352 bytes.")
-                    .arg(source.path));
-        cdio = cdio_open_cue(QFile::encodeName(source.path).constData());
-    } else if (suffix == QLatin1String("toc")) {
-        cdio = cdio_open_cdrdao(QFile::encodeName(source.path).constData());
+                    .arg(readableName(source.path)));
+        cdio = cdio_open_cue(hostPathBytes(image).c_str());
+    } else if (suffix == QLatin1String(".toc")) {
+        cdio = cdio_open_cdrdao(hostPathBytes(image).c_str());
     } else {
         return Expected<OpenDisc>::failure(
             QStringLiteral("\"%1\" is neither a CD drive nor a CD image (.cue or .toc).")
-                .arg(source.path));
+                .arg(readableName(source.path)));
     }
     if (!cdio)
         return Expected<OpenDisc>::failure(
             QStringLiteral("The CD image \"%1\" could not be read (a damaged sheet, or a data file "
                            "that is missing).")
-                .arg(source.path));
+                .arg(readableName(source.path)));
     return readTable(std::move(source), cdio);
 }
 
 Expected<OpenDisc> openDevice(DiscSource source) {
-    CdIo_t* cdio = cdio_open(QFile::encodeName(source.path).constData(), DRIVER_DEVICE);
+    CdIo_t* cdio = cdio_open(hostPathBytes(hostPathFromText(source.path)).c_str(), DRIVER_DEVICE);
     if (!cdio)
         return Expected<OpenDisc>::failure(
-            QStringLiteral("The CD drive \"%1\" cannot be opened.").arg(source.path));
+            QStringLiteral("The CD drive \"%1\" cannot be opened.").arg(readableName(source.path)));
     return readTable(std::move(source), cdio);
 }
 
@@ -270,24 +278,26 @@ Expected<OpenDisc> openDisc() {
         char* name = cdio_get_default_device(nullptr);
         if (!name)
             return Expected<OpenDisc>::failure(QStringLiteral("No CD drive was found."));
-        DiscSource source{QString::fromLocal8Bit(name), QString(), true};
+        DiscSource source{hostPathText(name), QString(), true};
         std::free(name);
         return openDevice(std::move(source));
     }
     const Drive& drive = drives.front();
-    const QString path = QString::fromStdString(drive.target.string());
+    const QString path = hostPathText(drive.target);
     const QString name = QString(drive.letter.toUpper()) + QLatin1Char(':');
-    const QFileInfo info(path);
-    if (!info.exists())
+    std::error_code ec;
+    const fs::file_status status = fs::status(drive.target, ec);
+    if (!fs::exists(status))
         return Expected<OpenDisc>::failure(
-            QStringLiteral("Drive %1 stands for \"%2\", which does not exist.").arg(name, path));
-    if (info.isFile())
+            QStringLiteral("Drive %1 stands for \"%2\", which does not exist.")
+                .arg(name, shown(drive.target)));
+    if (fs::is_regular_file(status))
         return openImage(DiscSource{path, name, false});
-    if (info.isDir())
+    if (fs::is_directory(status))
         return Expected<OpenDisc>::failure(
             QStringLiteral(
                 "Drive %1 stands for the folder \"%2\", not for a CD drive or a CD image.")
-                .arg(name, path));
+                .arg(name, shown(drive.target)));
     return openDevice(DiscSource{path, name, true}); // a block device
 }
 
@@ -301,7 +311,8 @@ std::unique_ptr<AudioProducer> createCdProducer(CdIo_t* cdio, const DiscTable& t
 }
 
 Status ejectDrive(const DiscSource& source) {
-    if (cdio_eject_media_drive(QFile::encodeName(source.path).constData()) != DRIVER_OP_SUCCESS)
+    if (cdio_eject_media_drive(hostPathBytes(hostPathFromText(source.path)).c_str()) !=
+        DRIVER_OP_SUCCESS)
         return Status::failure(QStringLiteral("The disc could not be ejected."));
     return Status::success();
 }

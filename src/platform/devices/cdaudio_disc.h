@@ -58,7 +58,7 @@ private:
 
 // Where the disc comes from: a CD drive (device path) or an image.
 struct DiscSource {
-    QString path;      // host path of the device or the .cue/.toc file
+    QString path;      // host path of the device or the .cue/.toc file (hostPathText)
     QString driveName; // "D:" for a mapped drive, empty for the default one
     bool isDrive = false;
 };

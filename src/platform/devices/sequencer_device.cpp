@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <filesystem>
 
 namespace gb {
 namespace {
@@ -104,16 +105,23 @@ public:
         const auto host = DriveMap::system().toHost(windowsPath);
         if (!host)
             return host.status();
-        QFile file(QString::fromStdString(host->string()));
-        if (!file.exists())
+        std::error_code ec;
+        if (!std::filesystem::exists(*host, ec))
             return Status::failure(QStringLiteral("The file does not exist."));
         if (const std::optional<QString> kind = specialFileKind(*host))
             return Status::failure(QStringLiteral("It is %1, not a MIDI file.").arg(*kind));
-        if (!file.open(QIODevice::ReadOnly))
-            return Status::failure(QStringLiteral("The file cannot be read: %1.").arg(libraryText(file.errorString())));
+        const Expected<std::unique_ptr<QFile>> opened = openHostFile(*host);
+        if (!opened)
+            return Status::failure(
+                QStringLiteral("The file cannot be read: %1.").arg(opened.reason()));
+        QFile& file = *opened.value();
         if (file.size() > kMaxMidiFileBytes)
             return Status::failure(QStringLiteral("The file is too large for a MIDI file."));
-        auto song = parseMidiSong(file.readAll());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return Status::failure(QStringLiteral("The file cannot be read: %1.")
+                                       .arg(libraryText(file.errorString())));
+        auto song = parseMidiSong(bytes);
         if (!song)
             return song.status();
         auto synth = GmSynth::take();

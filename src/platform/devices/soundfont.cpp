@@ -1,17 +1,22 @@
 // Finding the General MIDI SoundFont and keeping synthesizers ready.
 #include "platform/devices/soundfont.h"
 
+#include "platform/host_names.h"
+
 #include <fluidsynth.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <vector>
 
 namespace gb {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::mutex g_mutex;
 std::optional<QStringList> g_candidatesOverride;
@@ -35,20 +40,29 @@ void installFluidLog() {
     });
 }
 
+// The fonts in one folder, by name without regard to case. Names are kept
+// as host path text, so a font whose name is not UTF-8 still loads.
+QStringList fontsIn(const fs::path& folder) {
+    QStringList files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const QString ext = hostPathText(it->path().extension()).toLower();
+        if (ext == QLatin1String(".sf2") || ext == QLatin1String(".sf3"))
+            files << hostPathText(it->path());
+    }
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return files;
+}
+
 QStringList systemCandidates() {
     QStringList files{QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"),
                       QStringLiteral("/usr/share/sounds/sf3/default-GM.sf3")};
     const QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-    for (const QString& dir : dataDirs) {
-        for (const QString& sub : {QStringLiteral("sounds/sf2"), QStringLiteral("sounds/sf3"),
-                                   QStringLiteral("soundfonts")}) {
-            const QDir folder(dir + QLatin1Char('/') + sub);
-            const QStringList names = folder.entryList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")},
-                                                       QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-            for (const QString& name : names)
-                files << folder.filePath(name);
-        }
-    }
+    for (const QString& dir : dataDirs)
+        for (const char* sub : {"sounds/sf2", "sounds/sf3", "soundfonts"})
+            files << fontsIn(hostPathFromText(dir) / sub);
     return files;
 }
 
@@ -81,9 +95,13 @@ Expected<QString> findSoundFont() {
             candidates = systemCandidates();
     }
     for (const QString& file : candidates) {
-        const QFileInfo info(file);
-        if (info.isFile() && info.isReadable() && info.size() > 0)
-            return info.canonicalFilePath();
+        const fs::path path = hostPathFromText(file);
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec &&
+            std::ifstream(path, std::ios::binary).is_open()) {
+            const fs::path canonical = fs::canonical(path, ec);
+            return hostPathText(ec ? path : canonical);
+        }
     }
     return Expected<QString>::failure(missingSoundFontMessage());
 }
@@ -141,9 +159,11 @@ Expected<std::shared_ptr<GmSynth>> GmSynth::takeNew() {
     if (!s->synth_)
         return Result::failure(QStringLiteral("The MIDI synthesizer could not be set up."));
     t_lastFluidError.clear();
-    if (fluid_synth_sfload(s->synth_, font->toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+    if (fluid_synth_sfload(s->synth_, hostPathBytes(hostPathFromText(*font)).c_str(), 1) ==
+        FLUID_FAILED) {
         QString why = t_lastFluidError.isEmpty() ? QStringLiteral("it could not be read") : t_lastFluidError;
-        return Result::failure(QStringLiteral("The SoundFont %1 could not be loaded: %2.").arg(*font, why));
+        return Result::failure(QStringLiteral("The SoundFont %1 could not be loaded: %2.")
+                                   .arg(readableName(*font), why));
     }
     return s;
 }

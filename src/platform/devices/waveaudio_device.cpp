@@ -8,7 +8,7 @@
 
 #include <sndfile.h>
 
-#include <QFileInfo>
+#include <filesystem>
 #include <vector>
 
 namespace gb {
@@ -66,7 +66,8 @@ public:
             return host.status();
         if (const std::optional<QString> kind = specialFileKind(*host))
             return Status::failure(QStringLiteral("It is %1, not a wave sound.").arg(*kind));
-        if (!QFileInfo(QString::fromStdString(host->string())).isFile())
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*host, ec))
             return Status::failure(QStringLiteral("The file does not exist."));
         SF_INFO info{};
         SndfilePtr file(sf_open(host->c_str(), SFM_READ, &info));
