@@ -4,9 +4,13 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +38,22 @@ private slots:
         QVERIFY(files.writeLine(QStringLiteral("c:\\line.txt"), text));
         QCOMPARE(prefix.readC("line.txt"), bytes);
         QCOMPARE(*files.readFirstLine(QStringLiteral("C:\\LINE.TXT")), text);
+    }
+
+    // Writing the line replaces the file whole: it keeps its permissions
+    // and leaves nothing beside it.
+    void writeLineKeepsTheFilesMode() {
+        TempPrefix prefix;
+        const fs::path setting = prefix.writeC(QStringLiteral("windir.cfg"), "C:\\OLD\r\n");
+        QCOMPARE(::chmod(setting.c_str(), 0600), 0);
+        QVERIFY(gb::Files::system().writeLine(QStringLiteral("c:\\windir.cfg"),
+                                              QStringLiteral("C:\\WINDOWS")));
+        QCOMPARE(prefix.readC(QStringLiteral("windir.cfg")), QByteArray("C:\\WINDOWS\r\n"));
+        struct stat st {};
+        QCOMPARE(::stat(setting.c_str(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(std::distance(fs::directory_iterator(prefix.driveC()), fs::directory_iterator()),
+                 1);
     }
 
     // Reading the first line fails for a missing, empty or folder path.
@@ -207,16 +227,41 @@ private slots:
         QCOMPARE(prefix.readC(QStringLiteral("logo.sys")), QByteArray("BM picture"));
     }
 
-    // A copy stopped half-way (here by a file-size limit, as a full disk
-    // would) leaves the destination's bytes and mode as they were, no
-    // temporary file, and says so; a temporary copy a killed program left
-    // behind is cleared by the next copy, and nothing else is.
+    // A copy stopped half-way, after its temporary file was made (by a
+    // file-size limit, or by a full disk: a 64 KB file system mounted on the
+    // folder), leaves the destination's bytes and mode as they were, no
+    // temporary file, and says so, naming the folder when the disk is full;
+    // a temporary copy a killed program left behind is cleared by the next
+    // copy, and nothing else is.
+    void copyStoppedHalfWay_data() {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("reasonStart");
+        QTest::newRow("file-size limit") << false << "C:\\WINDOWS\\logow.sys cannot be written: ";
+        QTest::newRow("full disk") << true << "C:\\WINDOWS cannot be written: ";
+    }
     void copyStoppedHalfWay() {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, reasonStart);
         TempPrefix prefix;
+        const fs::path folder = prefix.driveC() / "WINDOWS";
+        fs::create_directories(folder);
+        bool mounted = false;
+        if (fullDisk) {
+#ifdef __linux__
+            mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+#endif
+            if (!mounted)
+                QSKIP("a small file system cannot be mounted here");
+        }
+        const auto unmount = qScopeGuard([&] {
+#ifdef __linux__
+            if (mounted)
+                ::umount2(folder.c_str(), MNT_DETACH);
+#endif
+        });
         prefix.writeC(QStringLiteral("big.bmp"), QByteArray(300 * 1024, 'B'));
         const fs::path logo = prefix.writeC(QStringLiteral("WINDOWS/logow.sys"), "installed");
         QCOMPARE(::chmod(logo.c_str(), 0640), 0);
-        const fs::path folder = prefix.driveC() / "WINDOWS";
         prefix.writeC(QStringLiteral("WINDOWS/.logow.sys.Ab12Cd"), "left by a killed copy");
         prefix.writeC(QStringLiteral("WINDOWS/.logow.sys.keep"), "not ours");
 
@@ -224,7 +269,8 @@ private slots:
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
         void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = before;
-        limited.rlim_cur = 100 * 1024;
+        if (!fullDisk)
+            limited.rlim_cur = 100 * 1024;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         const gb::Status s = gb::Files::system().copyReplacing(QStringLiteral("c:\\big.bmp"),
                                                                QStringLiteral("C:\\WINDOWS\\logow.sys"));
@@ -232,7 +278,7 @@ private slots:
         ::signal(SIGXFSZ, previous);
 
         QVERIFY(!s.ok());
-        QVERIFY2(s.reason().contains(QStringLiteral("logow.sys cannot be written")), qPrintable(s.reason()));
+        QVERIFY2(s.reason().startsWith(reasonStart), qPrintable(s.reason()));
         QCOMPARE(prefix.readC(QStringLiteral("WINDOWS/logow.sys")), QByteArray("installed"));
         struct stat st {};
         QCOMPARE(::stat(logo.c_str(), &st), 0);
