@@ -1,5 +1,6 @@
 // The logo panel: its controls, opening and closing it around the full-size
 // views, the preview of the installed logos and applying a new logo.
+#include "browse/picture_request.h"
 #include "logo/logo_fixture.h"
 
 #include <QListWidget>
@@ -211,6 +212,8 @@ private slots:
         QTest::keyClick(f.File1, Qt::Key_Return);
         QVERIFY(f.LCM->isEnabled());
         QCOMPARE(f.Text1->Text(), QStringLiteral("C:\\PICS\\NEW.BMP"));
+        // The view's picture is read in the background.
+        QVERIFY(QTest::qWaitFor([] { return !gb::PictureRequest::anyBusy(); }, 30000));
         QWidget* view = lowResolution ? static_cast<QWidget*>(f.Frame17) : f.Frame20;
         QVERIFY(seen(view));
 

@@ -1,10 +1,9 @@
 // The picture loader shares one decoded picture per file among everything
 // that shows it, and reads a file again once it has changed.
 #include "platform/pictures/picture_loader.h"
+#include "support/solid_bmp.h"
 #include "support/test_env.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -13,16 +12,6 @@
 #include <utime.h>
 
 namespace {
-
-QByteArray bmp(int w, int h, QColor colour) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "BMP");
-    return bytes;
-}
 
 QRgb topLeft(const gb::PicturePtr& p) {
     return p->render(p->pixelSize()).pixel(0, 0);
@@ -37,7 +26,7 @@ private slots:
     // picture while it is in use; once nobody shows it, it is freed.
     void oneFileOnePicture() {
         gbtest::TempPrefix prefix;
-        prefix.writeC(QStringLiteral("PICS/A.BMP"), bmp(40, 30, Qt::red));
+        prefix.writeC(QStringLiteral("PICS/A.BMP"), gbtest::solidBmp(QSize(40, 30), Qt::red));
         std::weak_ptr<const gb::Picture> watch;
         {
             const auto first = gb::loadPicture(QStringLiteral("C:\\PICS\\A.BMP"));
@@ -59,10 +48,10 @@ private slots:
     void changedFileIsReadAgain() {
         QFETCH(bool, sameSize);
         gbtest::TempPrefix prefix;
-        const std::filesystem::path host = prefix.writeC(QStringLiteral("PICS/A.BMP"), bmp(40, 30, Qt::red));
+        const std::filesystem::path host = prefix.writeC(QStringLiteral("PICS/A.BMP"), gbtest::solidBmp(QSize(40, 30), Qt::red));
         const auto before = gb::loadPicture(QStringLiteral("C:\\PICS\\A.BMP"));
         QVERIFY(before.ok());
-        prefix.writeC(QStringLiteral("PICS/A.BMP"), bmp(sameSize ? 40 : 41, 30, Qt::blue));
+        prefix.writeC(QStringLiteral("PICS/A.BMP"), gbtest::solidBmp(QSize(sameSize ? 40 : 41, 30), Qt::blue));
         // Some file systems keep times to the second: make the change visible.
         struct utimbuf times {time(nullptr) + 10, time(nullptr) + 10};
         QCOMPARE(::utime(host.c_str(), &times), 0);
@@ -77,7 +66,7 @@ private slots:
     // picture: it is decoded once.
     void simultaneousLoadsDecodeOnce() {
         gbtest::TempPrefix prefix;
-        prefix.writeC(QStringLiteral("PICS/BIG.BMP"), bmp(1500, 1000, Qt::green));
+        prefix.writeC(QStringLiteral("PICS/BIG.BMP"), gbtest::solidBmp(QSize(1500, 1000), Qt::green));
         const gb::DriveMap drives = gb::DriveMap::system();
         QList<QFuture<gb::PicturePtr>> loads;
         for (int i = 0; i < 4; ++i)
@@ -99,7 +88,7 @@ private slots:
         gbtest::TempPrefix prefix;
         prefix.writeC(QStringLiteral("PICS/A.BMP"), QByteArray(100, 'x'));
         QVERIFY(!gb::loadPicture(QStringLiteral("C:\\PICS\\A.BMP")).ok());
-        prefix.writeC(QStringLiteral("PICS/A.BMP"), bmp(5, 5, Qt::red));
+        prefix.writeC(QStringLiteral("PICS/A.BMP"), gbtest::solidBmp(QSize(5, 5), Qt::red));
         QVERIFY(gb::loadPicture(QStringLiteral("C:\\PICS\\A.BMP")).ok());
     }
 };
