@@ -5,6 +5,7 @@
 #include "browse/preview.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
+#include "support/solid_bmp.h"
 #include "support/test_env.h"
 #include "support/widgets.h"
 
@@ -14,18 +15,6 @@
 
 namespace fs = std::filesystem;
 using namespace gbtest;
-
-namespace {
-QByteArray bmpBytes(int w, int h, QColor color) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "BMP");
-    return bytes;
-}
-} // namespace
 
 class TestPreview : public QObject {
     Q_OBJECT
@@ -46,10 +35,10 @@ private slots:
         prefix_ = std::make_unique<TempPrefix>();
         dialogs_ = std::make_unique<ScriptedDialogs>();
         prefix_->writeC(QStringLiteral("windir.cfg"), "C:\\WINDOWS\\\r\n");
-        prefix_->writeC(QStringLiteral("Pics/a_wide.bmp"), bmpBytes(400, 50, Qt::red));
-        prefix_->writeC(QStringLiteral("Pics/b_tiny.bmp"), bmpBytes(3, 2, Qt::green));
+        prefix_->writeC(QStringLiteral("Pics/a_wide.bmp"), solidBmp(QSize(400, 50), Qt::red));
+        prefix_->writeC(QStringLiteral("Pics/b_tiny.bmp"), solidBmp(QSize(3, 2), Qt::green));
         prefix_->writeC(QStringLiteral("Pics/c_bad.bmp"), QByteArray("this is no picture"));
-        prefix_->writeC(QStringLiteral("Pics/d_really_bmp.dib"), bmpBytes(20, 30, Qt::blue));
+        prefix_->writeC(QStringLiteral("Pics/d_really_bmp.dib"), solidBmp(QSize(20, 30), Qt::blue));
         prefix_->writeC(QStringLiteral("Pics/e_empty.ico"), QByteArray());
         fs::current_path(prefix_->driveC() / "Pics");
         form_ = gb::Form5(gb::Files::system(), *dialogs_).Form_Load();
