@@ -1,5 +1,6 @@
 // glimmerbox-shots <name> <out.png>: renders a window or page of the program
 // on the offscreen platform, with sample content made on the spot.
+#include "browse/picture_request.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -83,6 +84,9 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
     form.show();
     form.File1->setListIndex(form.File1->row(items.first()));
     emit form.File1->DblClick();
+    // The view's picture is read in the background.
+    if (!QTest::qWaitFor([] { return !gb::PictureRequest::anyBusy(); }, 30000))
+        return 1;
     // Scrolled a little way in, as after a few arrow clicks.
     for (gb::ScrollBar* bar : {form.HScroll1, form.HScroll2})
         bar->setValue(-1800);
@@ -94,6 +98,8 @@ int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, co
     if (name == QStringLiteral("fullscreen")) {
         gb::Screen::install(&screen);
         form.SSCommand18->click();
+        if (!QTest::qWaitFor([] { return !gb::PictureRequest::anyBusy(); }, 30000))
+            return 1;
         target = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("Form6") && w->isVisible())
