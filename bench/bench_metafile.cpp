@@ -1,7 +1,8 @@
 // Metafile playback speed: every WMF and EMF of the outside test files,
 // played at its natural size and at the preview's size. The picture is
 // parsed once; each play runs all its records again, as a repaint does.
-// Then metafiles whose headers declare metres: what a view of 300 x 220
+// Then metafiles whose headers declare metres (one of them a scanned poster,
+// a 4000 x 3000 bitmap stretched over the frame): what a view of 300 x 220
 // pixels costs at natural size, and what glimmerbox-picture needs to write
 // one whole.
 #include "platform/pictures/metafile.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -66,8 +68,10 @@ double statusMb(const char* key) {
     return 0;
 }
 
-// Starts the peak resident size afresh (Linux: "5" into clear_refs).
+// Starts the peak resident size afresh (Linux: "5" into clear_refs), after
+// handing freed memory back, so what drawing allocates shows in the peak.
 void resetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -75,8 +79,9 @@ constexpr QSize kView(300, 220);
 // The tool writes 180 million pixels a run; three runs give a median.
 constexpr int kToolRuns = 3;
 
-// Where the view is scrolled to on the huge pictures: each kind of record,
-// the corners and a stretch of empty ground.
+// Where the view is scrolled to on the huge pictures: each kind of record
+// (the photo-sized bitmaps upright and turned over), the corners and a
+// stretch of empty ground.
 std::vector<QPoint> viewPositions() {
     using namespace gb::test::huge;
     auto around = [](QPoint p) { return p - QPoint(kView.width() / 2, kView.height() / 2); };
@@ -88,6 +93,8 @@ std::vector<QPoint> viewPositions() {
             around(kPatternBox.center()),
             around(kBitmapBox.center()),
             around(kTextOrigin + QPoint(300, -150)),
+            around(kPhotoBox.center()),
+            around(kFlippedPhotoBox.center()),
             QPoint(6000, 5000),
             QPoint(kWidth - kView.width(), kHeight - kView.height())};
 }
@@ -153,7 +160,9 @@ void hugeFigures() {
     const struct {
         const char* name;
         QByteArray bytes;
-    } cases[] = {{"wmf", gb::test::huge::hugeWmf()}, {"emf", gb::test::huge::hugeEmf()}};
+    } cases[] = {{"wmf", gb::test::huge::hugeWmf()},
+                 {"emf", gb::test::huge::hugeEmf()},
+                 {"scan_emf", gb::test::huge::hugeScanEmf(4000, 3000)}};
     // What one whole raster of the natural size would take.
     const double wholeMb = double(gb::test::huge::kWidth) * gb::test::huge::kHeight * 4 / (1024 * 1024);
     QTemporaryDir dir;

@@ -185,20 +185,28 @@ private:
         objects_.put(index, std::move(object));
     }
 
-    std::optional<DibImage> dib(const EmfRecord& rec, std::uint32_t offBmi, std::uint32_t cbBmi,
-                                std::uint32_t offBits, std::uint32_t cbBits, std::uint32_t usage) {
+    // Where a record keeps a bitmap: its header (with colour table) and its
+    // bits; nothing when either reaches outside the record.
+    struct DibPlace {
+        Bytes info, bits;
+    };
+    std::optional<DibPlace> dibPlace(const EmfRecord& rec, std::uint32_t offBmi, std::uint32_t cbBmi,
+                                     std::uint32_t offBits, std::uint32_t cbBits) const {
         if (cbBmi == 0 || offBmi > rec.size || cbBmi > rec.size - offBmi || offBits > rec.size
             || cbBits > rec.size - offBits)
             return std::nullopt;
         const Bytes record = bytes_.subspan(rec.offset, rec.size);
-        return decodeDibParts(record.subspan(offBmi, cbBmi), record.subspan(offBits, cbBits), usage,
-                              dc_.state().palette);
+        return DibPlace{record.subspan(offBmi, cbBmi), record.subspan(offBits, cbBits)};
+    }
+
+    std::optional<DibImage> dib(const DibPlace& place, std::uint32_t usage, RowSpan rows) {
+        return decodeDibParts(place.info, place.bits, usage, dc_.state().palette, rows);
     }
 
     // 32-bit bitmaps with their own alpha, as AlphaBlend uses them (the
-    // rows premultiplied).
+    // rows premultiplied); only `rows` of them.
     std::optional<DibImage> alphaDib(const EmfRecord& rec, std::uint32_t offBmi, std::uint32_t cbBmi,
-                                     std::uint32_t offBits, std::uint32_t cbBits) {
+                                     std::uint32_t offBits, std::uint32_t cbBits, RowSpan rows) {
         if (cbBmi < 40 || offBmi > rec.size || cbBmi > rec.size - offBmi || offBits > rec.size
             || cbBits > rec.size - offBits)
             return std::nullopt;
@@ -213,15 +221,17 @@ private:
             || w * std::abs(hh) > 64LL * 1024 * 1024 || std::uint64_t(w) * std::abs(hh) * 4 > cbBits)
             return std::nullopt;
         const int height = int(std::abs(hh));
-        QImage image(int(w), height, QImage::Format_ARGB32_Premultiplied);
+        const int first = std::clamp(rows.first, 0, height), last = std::clamp(rows.last, first, height);
+        QImage image(int(w), last - first, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return std::nullopt;
         const std::uint8_t* src = record.data() + offBits;
-        for (int y = 0; y < height; ++y) {
-            const int row = hh > 0 ? height - 1 - y : y;
-            std::memcpy(image.scanLine(row), src + std::size_t(y) * std::size_t(w) * 4, std::size_t(w) * 4);
+        for (int row = first; row < last; ++row) {
+            const int stored = hh > 0 ? height - 1 - row : row;
+            std::memcpy(image.scanLine(row - first), src + std::size_t(stored) * std::size_t(w) * 4,
+                        std::size_t(w) * 4);
         }
-        return DibImage{image, hh > 0};
+        return DibImage{image, hh > 0, first, height};
     }
 
     void blt(const EmfRecord& rec);
@@ -252,16 +262,24 @@ void EmfPlayer::blt(const EmfRecord& rec) {
     if (!r.ok())
         return;
     const QRectF dest(xDest, yDest, cxDest, cyDest);
+    const QRectF src(xSrc, ySrc, cxSrc, cySrc);
     if (cbBmi == 0) {
         if (rec.type == BitBlt || rec.type == StretchBlt)
             player_.patBlt(dest, ropOrBlend);
         return;
     }
+    const std::optional<DibPlace> place = dibPlace(rec, offBmi, cbBmi, offBits, cbBits);
+    const std::optional<DibSize> shape = place ? dibSize(place->info) : std::nullopt;
+    if (!shape)
+        return;
+    const std::optional<RowSpan> rows = player_.bitmapRows(shape->size, src, dest);
+    if (!rows)
+        return;
     std::optional<DibImage> image;
     if (rec.type == AlphaBlend && ((ropOrBlend >> 24) & 1))
-        image = alphaDib(rec, offBmi, cbBmi, offBits, cbBits);
+        image = alphaDib(rec, offBmi, cbBmi, offBits, cbBits, *rows);
     if (!image)
-        image = dib(rec, offBmi, cbBmi, offBits, cbBits, usage);
+        image = dib(*place, usage, *rows);
     if (!image)
         return;
     std::uint32_t rop = ropOrBlend;
@@ -292,7 +310,7 @@ void EmfPlayer::blt(const EmfRecord& rec) {
     } else if (rec.type == MaskBlt) {
         rop = 0x00CC0020;
     }
-    player_.bitmap(*image, QRectF(xSrc, ySrc, cxSrc, cySrc), dest, rop);
+    player_.bitmap(*image, src, dest, rop);
 }
 
 void EmfPlayer::record(const EmfRecord& rec) {
@@ -532,7 +550,9 @@ void EmfPlayer::record(const EmfRecord& rec) {
             break;
         BrushSpec brush;
         brush.color = Qt::gray;
-        if (auto image = dib(rec, offBmi, cbBmi, offBits, cbBits, usage == 1 ? 1 : 0)) {
+        const std::optional<DibPlace> place = dibPlace(rec, offBmi, cbBmi, offBits, cbBits);
+        if (auto image = place ? decodeDibParts(place->info, place->bits, usage == 1 ? 1 : 0, st.palette)
+                               : std::nullopt) {
             brush.kind = BrushSpec::Pattern;
             brush.pattern = image->image;
             if (rec.type == CreateMonoBrush && image->image.depth() == 1) {
@@ -718,13 +738,19 @@ void EmfPlayer::record(const EmfRecord& rec) {
         }
         if (!r.ok())
             break;
-        const auto image = dib(rec, offBmi, cbBmi, offBits, cbBits, usage);
-        if (!image)
+        const std::optional<DibPlace> place = dibPlace(rec, offBmi, cbBmi, offBits, cbBits);
+        const std::optional<DibSize> shape = place ? dibSize(place->info) : std::nullopt;
+        if (!shape)
             break;
         QRectF src(xSrc, ySrc, cxSrc, cySrc);
-        if (image->bottomUp)
-            src.moveTop(image->image.height() - ySrc - cySrc);
-        player_.bitmap(*image, src, QRectF(xDest, yDest, cxDest, cyDest), rop);
+        if (shape->bottomUp)
+            src.moveTop(shape->size.height() - ySrc - cySrc);
+        const QRectF dest(xDest, yDest, cxDest, cyDest);
+        const std::optional<RowSpan> rows = player_.bitmapRows(shape->size, src, dest);
+        if (!rows)
+            break;
+        if (const auto image = dib(*place, usage, *rows))
+            player_.bitmap(*image, src, dest, rop);
         break;
     }
     case ExtTextOutA:

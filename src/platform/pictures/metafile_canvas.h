@@ -40,6 +40,8 @@ public:
     // onto the target.
     virtual void drawImage(const QImage& image, const QRectF& source, const QRectF& dest,
                            const QTransform& destToTarget) = 0;
+    // The part of the target that painting can change; none means all of it.
+    virtual std::optional<QRectF> visibleArea() const { return std::nullopt; }
 };
 
 // Paints onto a QPainter whose current transform maps target coordinates
@@ -53,6 +55,7 @@ public:
     void drawText(const TextItem& item) override;
     void drawImage(const QImage& image, const QRectF& source, const QRectF& dest,
                    const QTransform& destToTarget) override;
+    std::optional<QRectF> visibleArea() const override { return visible_; }
 
 private:
     QPainter& painter_;

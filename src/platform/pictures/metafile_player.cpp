@@ -2,25 +2,27 @@
 // paths, text and bitmaps mapped onto the canvas.
 #include "platform/pictures/metafile_player.h"
 
-#include "platform/pictures/dib.h"
-
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <tuple>
+#include <utility>
 
 namespace gb::metafile {
 
 namespace {
 
-// Largest bitmap decoded from a record, in pixels.
-constexpr std::int64_t kMaxBitmapPixels = 64LL * 1024 * 1024;
 // Largest text drawn, in target pixels of the em, and most characters
 // drawn from one record.
 constexpr double kMaxFontPixels = 4096;
 constexpr qsizetype kMaxTextChars = 4096;
+// Bitmaps from this many pixels up are decoded only for the rows a view
+// shows, with a few rows to spare for smoothing.
+constexpr std::int64_t kRowCutPixels = 256 * 1024;
+constexpr double kSpareRows = 2;
 
 constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -63,69 +65,6 @@ double axisScale(const QTransform& t, double dx, double dy) {
 
 bool finiteRect(const QRectF& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
-// What the info header says about a DIB, without decoding it.
-struct DibShape {
-    std::uint32_t headerSize = 0;
-    std::int64_t width = 0, height = 0;
-    int bitCount = 0;
-    std::uint32_t compression = 0;
-    std::uint32_t colorsUsed = 0;
-    bool ok = false;
-};
-
-DibShape dibShape(Bytes info) {
-    DibShape s;
-    ByteReader r(info);
-    s.headerSize = r.u32();
-    if (s.headerSize == 12) {
-        s.width = r.u16();
-        s.height = r.i16();
-        r.u16();
-        s.bitCount = r.u16();
-    } else if (s.headerSize >= 40) {
-        s.width = r.i32();
-        s.height = r.i32();
-        r.u16();
-        s.bitCount = r.u16();
-        s.compression = r.u32();
-        r.skip(12);
-        s.colorsUsed = r.u32();
-    } else {
-        return s;
-    }
-    s.ok = r.ok() && s.width != 0 && s.height != 0
-           && std::abs(s.width) * std::abs(s.height) <= kMaxBitmapPixels;
-    return s;
-}
-
-// Rewrites a DIB_PAL_COLORS colour table (16-bit palette indices) as RGB
-// entries from the selected palette; the result is header + table only.
-std::optional<std::vector<std::uint8_t>> expandPaletteTable(Bytes info, const DibShape& s,
-                                                            const std::vector<QRgb>& palette,
-                                                            std::size_t* tableBytesOut) {
-    if (s.bitCount > 8 || s.headerSize < 12 || s.headerSize > info.size())
-        return std::nullopt;
-    std::size_t entries = s.colorsUsed ? s.colorsUsed : (std::size_t(1) << s.bitCount);
-    entries = std::min<std::size_t>(entries, 256);
-    const std::size_t tableBytes = entries * 2;
-    if (s.headerSize + tableBytes > info.size())
-        return std::nullopt;
-    std::vector<std::uint8_t> out(info.begin(), info.begin() + s.headerSize);
-    ByteReader r(info, s.headerSize);
-    const int entrySize = s.headerSize == 12 ? 3 : 4;
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::uint16_t index = r.u16();
-        const QRgb c = index < palette.size() ? palette[index] : qRgb(0, 0, 0);
-        out.push_back(std::uint8_t(qBlue(c)));
-        out.push_back(std::uint8_t(qGreen(c)));
-        out.push_back(std::uint8_t(qRed(c)));
-        if (entrySize == 4)
-            out.push_back(0);
-    }
-    *tableBytesOut = tableBytes;
-    return out;
 }
 
 QImage mirrored(const QImage& image, bool horizontal, bool vertical) {
@@ -184,44 +123,6 @@ QString decodeAnsiText(Bytes bytes, int charset) {
             out.append(QChar(char16_t(b)));
     }
     return out;
-}
-
-std::optional<DibImage> decodeDibParts(Bytes info, Bytes bits, std::uint32_t usage, const std::vector<QRgb>& palette) {
-    const DibShape s = dibShape(info);
-    if (!s.ok)
-        return std::nullopt;
-    Expected<QImage> image = QImage();
-    if (usage == 1) {
-        std::size_t tableBytes = 0;
-        const auto table = expandPaletteTable(info, s, palette, &tableBytes);
-        if (!table)
-            return std::nullopt;
-        image = decodeDib(*table, bits);
-    } else {
-        image = decodeDib(info, bits);
-    }
-    if (!image || image->isNull())
-        return std::nullopt;
-    return DibImage{*image, s.height > 0};
-}
-
-std::optional<DibImage> decodePackedDibBytes(Bytes packed, std::uint32_t usage, const std::vector<QRgb>& palette) {
-    const DibShape s = dibShape(packed);
-    if (!s.ok)
-        return std::nullopt;
-    Expected<QImage> image = QImage();
-    if (usage == 1) {
-        std::size_t tableBytes = 0;
-        const auto table = expandPaletteTable(packed, s, palette, &tableBytes);
-        if (!table)
-            return std::nullopt;
-        image = decodeDib(*table, packed.subspan(s.headerSize + tableBytes));
-    } else {
-        image = decodePackedDib(packed);
-    }
-    if (!image || image->isNull())
-        return std::nullopt;
-    return DibImage{*image, s.height > 0};
 }
 
 Player::Player(DeviceContext& dc, Canvas& canvas, const QTransform& deviceToTarget, Budget& budget)
@@ -662,21 +563,64 @@ void Player::text(QPointF reference, const QString& textIn, const std::vector<do
     canvas_.drawText(item);
 }
 
+std::optional<RowSpan> Player::bitmapRows(QSize size, const QRectF& source, const QRectF& dest) {
+    if (size.isEmpty() || !finiteRect(dest) || dest.width() == 0 || dest.height() == 0)
+        return std::nullopt;
+    if (!budget_.charge(std::uint64_t(size.width()) * std::uint64_t(size.height()) / 64 + 1))
+        return std::nullopt;
+    const QRectF whole(QPointF(0, 0), QSizeF(size));
+    QRectF src = source.normalized();
+    if (src.isEmpty())
+        src = whole;
+    src = src.intersected(whole);
+    if (src.isEmpty())
+        return std::nullopt;
+    const RowSpan all{0, size.height()};
+    const std::optional<QRectF> visible = canvas_.visibleArea();
+    if (!visible)
+        return all;
+    const QRectF box = dest.normalized();
+    const QTransform t = toTarget();
+    // A pixel to spare around the visible part for smoothing and rounding.
+    const QRectF shown = t.mapRect(box).intersected(visible->adjusted(-2, -2, 2, 2));
+    if (shown.isEmpty())
+        return std::nullopt;
+    if (std::int64_t(size.width()) * size.height() < kRowCutPixels || !t.isInvertible())
+        return all;
+    // The shown part as a share of the destination's height, then as rows
+    // of the source, turned over when the destination is.
+    const QRectF part = t.inverted().mapRect(shown).intersected(box);
+    double from = (part.top() - box.top()) / box.height();
+    double to = (part.bottom() - box.top()) / box.height();
+    if (dest.height() < 0)
+        std::tie(from, to) = std::pair(1 - to, 1 - from);
+    const double top = std::floor(src.top() + from * src.height()) - kSpareRows;
+    const double bottom = std::ceil(src.top() + to * src.height()) + kSpareRows;
+    if (part.isEmpty() || !std::isfinite(top) || !std::isfinite(bottom))
+        return all;
+    const RowSpan rows{int(std::clamp(top, 0.0, double(size.height()))),
+                       int(std::clamp(bottom, 0.0, double(size.height())))};
+    if (rows.first >= rows.last)
+        return all;
+    return rows;
+}
+
 void Player::bitmap(const DibImage& dib, QRectF source, QRectF dest, std::uint32_t rop) {
     const QImage& image = dib.image;
     if (image.isNull() || !finiteRect(dest) || dest.width() == 0 || dest.height() == 0)
         return;
-    if (!budget_.charge(std::uint64_t(image.width()) * std::uint64_t(image.height()) / 64 + 1))
-        return;
     const bool flipX = dest.width() < 0, flipY = dest.height() < 0;
     dest = dest.normalized();
     QRectF src = source.normalized();
-    const QRectF whole(0, 0, image.width(), image.height());
+    const QRectF whole(0, 0, image.width(), std::max(dib.height, dib.firstRow + image.height()));
     if (src.isEmpty())
         src = whole;
     src = src.intersected(whole);
     if (src.isEmpty())
         return;
+    // Into the coordinates of the rows at hand; a source reaching past them
+    // is trimmed by the painter, together with its part of the destination.
+    src.translate(0, -dib.firstRow);
     QImage img = mirrored(image, flipX, flipY);
     if (flipX)
         src.moveLeft(image.width() - src.right());

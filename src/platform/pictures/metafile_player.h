@@ -3,6 +3,7 @@
 // transforms onto a canvas, within a work budget.
 #pragma once
 
+#include "platform/pictures/metafile_bitmap.h"
 #include "platform/pictures/metafile_bytes.h"
 #include "platform/pictures/metafile_canvas.h"
 #include "platform/pictures/metafile_dc.h"
@@ -43,20 +44,6 @@ QString decodeAnsiText(Bytes bytes, int charset);
 // Characters of the Symbol font given in its private-use range or as
 // Latin-1, mapped to the Unicode characters they show.
 QString mapSymbolText(const QString& text);
-
-// A decoded device-independent bitmap and whether its rows were stored
-// bottom-up (source rectangles in records count from the bottom then).
-struct DibImage {
-    QImage image;
-    bool bottomUp = true;
-};
-
-// DIB with colour table `usage` 0 (RGB) or 1 (indices into `palette`).
-// Nothing when the bitmap is damaged or larger than the pixel cap.
-std::optional<DibImage> decodeDibParts(Bytes info, Bytes bits, std::uint32_t usage,
-                                       const std::vector<QRgb>& palette);
-std::optional<DibImage> decodePackedDibBytes(Bytes packed, std::uint32_t usage,
-                                             const std::vector<QRgb>& palette);
 
 enum class ArcKind { Arc, Pie, Chord };
 
@@ -103,7 +90,14 @@ public:
     void text(QPointF reference, const QString& text, const std::vector<double>& dx, std::uint32_t options,
               const std::optional<QRectF>& rect);
 
-    // A bitmap into a logical rectangle with a ternary raster operation.
+    // Before a bitmap of `size` is decoded for drawing `source` (rows
+    // counted from the top) into the logical rectangle `dest`: the rows of
+    // it that can show on the canvas, all of them when the canvas shows
+    // everything; nothing when none can show or the budget is spent. Takes
+    // the bitmap's share of the budget.
+    std::optional<RowSpan> bitmapRows(QSize size, const QRectF& source, const QRectF& dest);
+    // A bitmap (or the rows of it that bitmapRows asked for) into a logical
+    // rectangle with a ternary raster operation.
     void bitmap(const DibImage& dib, QRectF source, QRectF dest, std::uint32_t rop);
     // A raster operation without source bitmap (PatBlt and the like).
     void patBlt(const QRectF& logical, std::uint32_t rop);

@@ -206,12 +206,16 @@ private:
     }
 
     void blit(Bytes dib, std::uint32_t usage, QRectF src, QRectF dest, std::uint32_t rop) {
-        const auto image = decodePackedDibBytes(dib, usage, dc_.state().palette);
-        if (!image)
+        const std::optional<DibSize> shape = dibSize(dib);
+        if (!shape)
             return;
-        if (image->bottomUp && !src.isEmpty())
-            src.moveTop(image->image.height() - src.top() - src.height());
-        player_.bitmap(*image, src, dest, rop);
+        if (shape->bottomUp && !src.isEmpty())
+            src.moveTop(shape->size.height() - src.top() - src.height());
+        const std::optional<RowSpan> rows = player_.bitmapRows(shape->size, src, dest);
+        if (!rows)
+            return;
+        if (const auto image = decodePackedDibBytes(dib, usage, dc_.state().palette, rows))
+            player_.bitmap(*image, src, dest, rop);
     }
 
     void record(std::uint16_t fn, const Params& p);

@@ -26,6 +26,12 @@ const QRect kPatternBox(7000, 6000, 4000, 3000);
 const QRect kBitmapBox(1000, 10000, 4000, 4000); // 2 x 2 bitmap, one colour per quarter
 const QPoint kTextOrigin(7000, 12000);           // baseline start of 400-pixel text
 constexpr int kTextPixels = 400;
+// A photo-sized bitmap, large enough that a view decodes only the rows it
+// shows: drawn upright, and turned upside down (a negative height).
+const QRect kPhotoBox(7000, 12500, 1900, 2300);
+const QRect kFlippedPhotoBox(9100, 12500, 1900, 2300);
+constexpr int kPhotoWidth = 640;
+constexpr int kPhotoHeight = 480;
 
 const QColor kGround(255, 255, 200);
 const QColor kRed(220, 0, 0);
@@ -101,6 +107,44 @@ inline QByteArray bitmapDib() {
     return packedDib({{kBitmap[0], kBitmap[1]}, {kBitmap[2], kBitmap[3]}});
 }
 
+// Red grows to the right and green downwards; blue changes from each pixel
+// to the next, so a row or column out of place shows.
+inline QByteArray photoDib(int width = kPhotoWidth, int height = kPhotoHeight) {
+    auto rows = std::vector<std::vector<QColor>>(std::size_t(height), std::vector<QColor>(std::size_t(width)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[std::size_t(y)][std::size_t(x)] =
+                QColor(x * 255 / (width - 1), y * 255 / (height - 1), (x * 7 ^ y * 13) & 0xFF);
+    return packedDib(rows);
+}
+
+// The three bitmaps both metafiles draw, each through the metafile's own
+// stretching record: stretch(destination, turned over, source size, DIB).
+template <typename Stretch>
+void drawBitmaps(Stretch stretch) {
+    stretch(kBitmapBox, false, QSize(2, 2), bitmapDib());
+    const QByteArray photo = photoDib();
+    stretch(kPhotoBox, false, QSize(kPhotoWidth, kPhotoHeight), photo);
+    stretch(kFlippedPhotoBox, true, QSize(kPhotoWidth, kPhotoHeight), photo);
+}
+
+// An EMF StretchDIBits record (a negative height turns the bitmap over).
+inline void emfStretchDib(EmfBuilder& emf, const QRect& dest, bool flipped, QSize source, const QByteArray& dib) {
+    using B = EmfBuilder;
+    QByteArray body;
+    for (int v : {dest.x(), dest.y(), dest.x() + dest.width(), dest.y() + dest.height()})
+        B::append32(body, B::i(v)); // bounds
+    const int top = flipped ? dest.y() + dest.height() : dest.y();
+    for (int v : {dest.x(), top, 0, 0, source.width(), source.height()})
+        B::append32(body, B::i(v)); // destination origin, source rectangle
+    for (std::uint32_t v : {80u, 40u, 120u, std::uint32_t(dib.size() - 40), 0u, 0x00CC0020u})
+        B::append32(body, v); // header at 80, bits at 120, RGB, SRCCOPY
+    B::append32(body, B::i(dest.width()));
+    B::append32(body, B::i(flipped ? -dest.height() : dest.height()));
+    body.append(dib);
+    emf.raw(81, body);
+}
+
 // A placeable WMF of 24000 x 30000 units at 192 units per inch; `shrink`
 // gives the same drawing a natural size that many times smaller.
 inline QByteArray hugeWmf(int shrink = 1) {
@@ -143,12 +187,18 @@ inline QByteArray hugeWmf(int shrink = 1) {
     wmf.record(0x012D, {1});
     wmf.record(0x041B, box(kPatternBox));
     wmf.record(0x01F0, {1});
-    QByteArray stretch;
-    const QRect& b = kBitmapBox;
-    for (int v : {0x0020, 0x00CC, 0, 2, 2, 0, 0, b.height() * u, b.width() * u, b.y() * u, b.x() * u})
-        EmfBuilder::append16(stretch, std::uint16_t(v)); // SRCCOPY, RGB, source 2 x 2, destination
-    stretch.append(bitmapDib());
-    wmf.rawRecord(0x0F43, stretch); // StretchDib
+    drawBitmaps([&](const QRect& dest, bool flipped, QSize source, const QByteArray& dib) {
+        // StretchDib: SRCCOPY, RGB colours, the source rectangle, the
+        // destination (a negative height turns the bitmap over).
+        QByteArray body;
+        const int top = flipped ? dest.y() + dest.height() : dest.y();
+        const int height = flipped ? -dest.height() : dest.height();
+        for (int v : {0x0020, 0x00CC, 0, source.height(), source.width(), 0, 0, height * u, dest.width() * u,
+                      top * u, dest.x() * u})
+            EmfBuilder::append16(body, std::uint16_t(v));
+        body.append(dib);
+        wmf.rawRecord(0x0F43, body);
+    });
     // Arial, 400 pixels high, black, on transparent ground.
     std::vector<int> font = {-kTextPixels * u, 0, 0, 0, 700, 0, 0, 0, 0};
     const QByteArray face("Arial");
@@ -203,19 +253,9 @@ inline QByteArray hugeEmf(int shrink = 1) {
     emf.raw(94, brush); // CreateDibPatternBrushPt
     emf.record(37, {5});
     rect(emf, 43, kPatternBox);
-    const QByteArray bitmap = bitmapDib();
-    QByteArray stretch;
-    const QRect& b = kBitmapBox;
-    for (int v : {b.x(), b.y(), b.x() + b.width(), b.y() + b.height()})
-        B::append32(stretch, B::i(v)); // bounds
-    for (int v : {b.x(), b.y(), 0, 0, 2, 2})
-        B::append32(stretch, B::i(v)); // destination origin, source rectangle
-    for (std::uint32_t v : {80u, 40u, 120u, std::uint32_t(bitmap.size() - 40), 0u, 0x00CC0020u})
-        B::append32(stretch, v); // header at 80, bits at 120, RGB, SRCCOPY
-    B::append32(stretch, B::i(b.width()));
-    B::append32(stretch, B::i(b.height()));
-    stretch.append(bitmap);
-    emf.raw(81, stretch); // StretchDIBits
+    drawBitmaps([&](const QRect& dest, bool flipped, QSize source, const QByteArray& dib) {
+        emfStretchDib(emf, dest, flipped, source, dib);
+    });
     QByteArray font;
     for (int v : {6, -kTextPixels, 0, 0, 0, 700, 0, 0})
         B::append32(font, B::i(v)); // index, height, width, escapement, orientation, weight, flags
@@ -237,6 +277,14 @@ inline QByteArray hugeEmf(int shrink = 1) {
     for (QChar c : text)
         B::append16(out, c.unicode());
     emf.raw(84, out); // ExtTextOutW
+    return emf.bytes();
+}
+
+// An EMF of the same natural size that is one scanned poster: a bitmap of
+// `width` x `height` pixels stretched over the whole frame.
+inline QByteArray hugeScanEmf(int width, int height) {
+    EmfBuilder emf(kWidth * 2540 / 96, kHeight * 2540 / 96, 8, 960, 254);
+    emfStretchDib(emf, QRect(0, 0, kWidth, kHeight), false, QSize(width, height), photoDib(width, height));
     return emf.bytes();
 }
 

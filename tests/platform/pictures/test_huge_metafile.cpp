@@ -41,6 +41,18 @@ QImage view(const gb::Picture& picture, QPoint at, QSize size = kView) {
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The largest difference of any channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
 // The view position that puts `spot` in the middle of the view.
 QPoint centredOn(QPoint spot) {
     return spot - QPoint(kView.width() / 2, kView.height() / 2);
@@ -147,6 +159,50 @@ private slots:
                 if (seen.pixel(x, y) != want.rgb())
                     QFAIL(qPrintable(QStringLiteral("at %1, %2: %3").arg(p.x()).arg(p.y()).arg(describe(seen.pixel(x, y)))));
             }
+    }
+
+    void largeBitmapViewsShowTheirPart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<QPoint>("offset"); // of the view from the box's corner
+        for (const char* kind : {"wmf", "emf"})
+            for (const auto& [name, box] : {std::pair{"upright", kPhotoBox}, std::pair{"turned over", kFlippedPhotoBox}})
+                for (const auto& [where, offset] :
+                     {std::pair{"top edge", QPoint(700, -100)}, std::pair{"middle", QPoint(500, 1000)},
+                      std::pair{"bottom edge", QPoint(1700, 2200)}, std::pair{"left edge", QPoint(-150, 1500)}})
+                    QTest::addRow("%s %s %s", kind, name, where) << QString::fromLatin1(kind) << box << offset;
+    }
+    // A view over part of a photo-sized bitmap, which decodes only the rows
+    // it shows, shows what the whole bitmap drawn at once shows there (within
+    // two levels, where smoothing starts from another row).
+    void largeBitmapViewsShowTheirPart() {
+        QFETCH(QString, kind);
+        QFETCH(QRect, box);
+        QFETCH(QPoint, offset);
+        const QPoint corner = box.topLeft() - QPoint(200, 200);
+        const QImage whole = view(picture(kind), corner, box.size() + QSize(400, 400));
+        const QPoint at = box.topLeft() + offset;
+        const QImage part = view(picture(kind), at);
+        const int most = largestDifference(part, whole.copy(QRect(at - corner, kView)));
+        QVERIFY2(most <= 2, qPrintable(QStringLiteral("differs by %1").arg(most)));
+    }
+
+    void largeBitmapsFaceTheRightWay_data() { addKinds(); }
+    // Red grows to the right in both photos; green grows downwards in the
+    // upright one and upwards in the one turned over.
+    void largeBitmapsFaceTheRightWay() {
+        QFETCH(QString, kind);
+        for (const QRect& box : {kPhotoBox, kFlippedPhotoBox}) {
+            const bool flipped = box == kFlippedPhotoBox;
+            const QImage top = view(picture(kind), box.topLeft());
+            const QImage bottom = view(picture(kind), box.bottomLeft() - QPoint(0, kView.height() - 1));
+            const QRgb topLeft = top.pixel(5, 5), topRight = view(picture(kind), box.topRight() - QPoint(kView.width() - 1, 0)).pixel(kView.width() - 6, 5);
+            const QRgb bottomLeft = bottom.pixel(5, kView.height() - 6);
+            QVERIFY2(qRed(topLeft) < 20 && qRed(topRight) > 235, qPrintable(describe(topLeft) + describe(topRight)));
+            QVERIFY2(flipped ? qGreen(topLeft) > 235 && qGreen(bottomLeft) < 20
+                             : qGreen(topLeft) < 20 && qGreen(bottomLeft) > 235,
+                     qPrintable(describe(topLeft) + describe(bottomLeft)));
+        }
     }
 
     void hatchAndTextShow_data() { addKinds(); }

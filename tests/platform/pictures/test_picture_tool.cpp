@@ -50,16 +50,20 @@ QByteArray alphaBmp(int width, int height) {
         fixtures::infoHeader(56, width, height, 32, 3, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}), bits);
 }
 
-// The first place two images differ, for the failure message.
-QString firstDifference(const QImage& a, const QImage& b) {
+// The first place two images differ by more than `tolerance` in a channel,
+// for the failure message.
+QString firstDifference(const QImage& a, const QImage& b, int tolerance) {
     if (a.size() != b.size())
         return QStringLiteral("sizes %1x%2 and %3x%4")
             .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance
+                || std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance)
                 return QStringLiteral("at %1, %2: %3 against %4")
-                    .arg(x).arg(y).arg(a.pixel(x, y), 8, 16, QLatin1Char('0')).arg(b.pixel(x, y), 8, 16, QLatin1Char('0'));
+                    .arg(x).arg(y).arg(p, 8, 16, QLatin1Char('0')).arg(q, 8, 16, QLatin1Char('0'));
+        }
     return {};
 }
 
@@ -73,19 +77,23 @@ private slots:
         using namespace gb::test::huge;
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size"); // empty: natural size
+        QTest::addColumn<int>("tolerance");
         // Bands hold about four million pixels, so each of these takes two
-        // or more bands and the last one is cut short.
-        QTest::newRow("wmf at natural size") << hugeWmf(5) << QSize();
-        QTest::newRow("emf stretched to an odd height") << hugeEmf(6) << QSize(1999, 2803);
-        QTest::newRow("wmf stretched wide and low") << hugeWmf(6) << QSize(5000, 1999);
-        QTest::newRow("bitmap with alpha at natural size") << alphaBmp(2100, 2001) << QSize();
+        // or more bands and the last one is cut short. A band that shows
+        // part of the metafiles' photo decodes only its rows, and smoothing
+        // may then round a level or two differently.
+        QTest::newRow("wmf at natural size") << hugeWmf(5) << QSize() << 2;
+        QTest::newRow("emf stretched to an odd height") << hugeEmf(6) << QSize(1999, 2803) << 2;
+        QTest::newRow("wmf stretched wide and low") << hugeWmf(6) << QSize(5000, 1999) << 2;
+        QTest::newRow("bitmap with alpha at natural size") << alphaBmp(2100, 2001) << QSize() << 0;
     }
-    // The PNG written band by band has, pixel for pixel, what the picture
-    // gives when drawn whole at that size (raster pictures at their own
-    // size: their pixels, faint alpha unharmed).
+    // The PNG written band by band has what the picture gives when drawn
+    // whole at that size (raster pictures at their own size: exactly their
+    // pixels, faint alpha unharmed).
     void pngHoldsTheWholePicture() {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        QFETCH(int, tolerance);
         const gb::Expected<gb::PicturePtr> picture = gb::decodePicture(bytes);
         QVERIFY2(picture.ok(), qPrintable(picture.reason()));
         const QSize drawn = size.isEmpty() ? (*picture)->pixelSize() : size;
@@ -102,7 +110,7 @@ private slots:
 
         const QImage written = QImage(out).convertToFormat(QImage::Format_ARGB32);
         const QImage whole = (*picture)->render(drawn).convertToFormat(QImage::Format_ARGB32);
-        const QString difference = firstDifference(written, whole);
+        const QString difference = firstDifference(written, whole, tolerance);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
