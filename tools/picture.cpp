@@ -64,6 +64,9 @@ void pngFlush(png_structp png) {
 
 // What the PNG says besides its pixels: the resolution and the colour
 // profile of the pixels it was made from, as QImage keeps them.
+// From this many pixels on, the PNG is compressed at the fastest level.
+constexpr std::int64_t kFastCompressionPixels = 16LL * 1024 * 1024;
+
 struct PngHeader {
     QSize size;
     QSize dotsPerMeter;
@@ -78,6 +81,11 @@ bool pngStart(png_structp png, png_infop info, QFile* file, const PngHeader& hea
     // A colour profile libpng finds fault with is still written, as the
     // picture carried it.
     png_set_benign_errors(png, 1);
+    // Pictures of tens of millions of pixels are compressed at zlib's
+    // fastest level: the default level spends seconds per hundred million
+    // pixels for a file a little smaller.
+    if (std::int64_t(header.size.width()) * header.size.height() > kFastCompressionPixels)
+        png_set_compression_level(png, 1);
     png_set_IHDR(png, info, png_uint_32(header.size.width()), png_uint_32(header.size.height()), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!header.profile.isEmpty())
