@@ -133,7 +133,8 @@ std::vector<double> filtered(const std::vector<double>& values, int width, int h
         for (int x = 0; x < outW; ++x) {
             double s = 0;
             for (int i = 0; i < kWindow; ++i)
-                s += w[std::size_t(i)] * values[std::size_t(y) * std::size_t(width) + std::size_t(x + i)];
+                s += w[std::size_t(i)] *
+                     values[std::size_t(y) * std::size_t(width) + std::size_t(x + i)];
             across[std::size_t(y) * std::size_t(outW) + std::size_t(x)] = s;
         }
     std::vector<double> out(std::size_t(outW) * std::size_t(outH));
@@ -141,7 +142,8 @@ std::vector<double> filtered(const std::vector<double>& values, int width, int h
         for (int x = 0; x < outW; ++x) {
             double s = 0;
             for (int i = 0; i < kWindow; ++i)
-                s += w[std::size_t(i)] * across[std::size_t(y + i) * std::size_t(outW) + std::size_t(x)];
+                s += w[std::size_t(i)] *
+                     across[std::size_t(y + i) * std::size_t(outW) + std::size_t(x)];
             out[std::size_t(y) * std::size_t(outW) + std::size_t(x)] = s;
         }
     return out;
