@@ -649,9 +649,11 @@ std::optional<WmfFrame> wmfFrame(const WmfFile& file, Bytes bytes) {
             break;
     }
     if (haveExt) {
+        // Windows shows such a picture with one window unit per screen
+        // pixel, so a 324 x 252 window makes a 324 x 252-pixel picture.
         frame.reference = QRectF(org, QSizeF(ext.x(), ext.y())).normalized();
         frame.window = frame.reference;
-        frame.unitsPerInch = 1440;
+        frame.unitsPerInch = 96;
         return frame;
     }
     // No window: the drawing is in pixels; measure what it covers.

@@ -71,6 +71,7 @@ class TestWmf : public QObject {
 private slots:
     void naturalSizeFromPlaceableHeader_data();
     void naturalSizeFromPlaceableHeader();
+    void naturalSizeWithoutPlaceableHeader_data();
     void naturalSizeWithoutPlaceableHeader();
     void windowMapsOntoFrame_data();
     void windowMapsOntoFrame();
@@ -111,13 +112,29 @@ void TestWmf::naturalSizeFromPlaceableHeader() {
     QCOMPARE((*picture)->pixelSize(), QSize(twips.width() / 15, twips.height() / 15));
 }
 
-// Without a placeable header the first window the records set is the frame, in twips.
+// Without a placeable header the first window extent is the picture's size in pixels (15 twips each), whatever its direction; with no window the drawing's own extent in pixels is.
+void TestWmf::naturalSizeWithoutPlaceableHeader_data() {
+    QTest::addColumn<std::vector<int>>("windowExt"); // y, x as the record stores them; empty for none
+    QTest::addColumn<QSize>("twips");
+    QTest::newRow("324 x 252 window") << std::vector<int>{252, 324} << QSize(324 * 15, 252 * 15);
+    QTest::newRow("y axis up") << std::vector<int>{-252, 324} << QSize(324 * 15, 252 * 15);
+    QTest::newRow("both axes flipped") << std::vector<int>{-1440, -2880} << QSize(2880 * 15, 1440 * 15);
+    QTest::newRow("no window: what the drawing covers") << std::vector<int>{} << QSize(60 * 15, 40 * 15);
+}
+
 void TestWmf::naturalSizeWithoutPlaceableHeader() {
+    QFETCH(std::vector<int>, windowExt);
+    QFETCH(QSize, twips);
     WmfBuilder c;
-    c.record(SetWindowOrg, {0, 0}).record(SetWindowExt, {1440, 2880}).record(Rectangle, {1440, 2880, 0, 0});
+    c.record(CreatePen, {5, 0, 0, 0, 0}).record(SelectObject, {0}); // null pen: the drawing is exactly 60 x 40
+    c.record(SetWindowOrg, {0, 0});
+    if (!windowExt.empty())
+        c.record(SetWindowExt, windowExt);
+    c.record(Rectangle, {40, 60, 0, 0});
     const Expected<PicturePtr> picture = decodeMetafile(c.bytes(false));
     QVERIFY2(picture.ok(), qPrintable(picture.reason()));
-    QCOMPARE((*picture)->naturalSizeTwips(15), QSize(2880, 1440));
+    QCOMPARE((*picture)->naturalSizeTwips(15), twips);
+    QCOMPARE((*picture)->pixelSize(), QSize(twips.width() / 15, twips.height() / 15));
 }
 
 // The records' window (origin, extent, either direction) maps onto the frame.
