@@ -106,6 +106,24 @@ QString describe(const QImage& image, QPoint p) {
     return QStringLiteral("(%1, %2) is %3").arg(p.x()).arg(p.y()).arg(image.pixel(p), 8, 16, QLatin1Char('0'));
 }
 
+// The columns of a table of pictures with a point painted red and a point
+// left clear, and the check of the current row.
+void addPaintedAndClearColumns() {
+    QTest::addColumn<QByteArray>("emf");
+    QTest::addColumn<QPoint>("painted");
+    QTest::addColumn<QPoint>("clear");
+}
+
+void checkPaintedAndClear() {
+    QFETCH(QByteArray, emf);
+    QFETCH(QPoint, painted);
+    QFETCH(QPoint, clear);
+    const QImage image = render(emf);
+    QVERIFY2(!image.isNull(), "refused");
+    QVERIFY2(image.pixel(painted) == kRed, qPrintable(describe(image, painted)));
+    QVERIFY2(qAlpha(image.pixel(clear)) == 0, qPrintable(describe(image, clear)));
+}
+
 } // namespace
 
 class TestEmfPlus : public QObject {
@@ -126,9 +144,7 @@ private slots:
 
 // Each shape record fills with its colour or brush object, or outlines with its pen object, exactly where its coordinates say.
 void TestEmfPlus::shapesDrawWithBrushesAndPens_data() {
-    QTest::addColumn<QByteArray>("emf");
-    QTest::addColumn<QPoint>("painted");
-    QTest::addColumn<QPoint>("clear");
+    addPaintedAndClearColumns();
     QTest::newRow("fill rects, colour") << PlusRecords().add(FillRects, kColor, fillRectsRed(10, 10, 20, 10)).emf()
                                         << QPoint(20, 15) << QPoint(40, 15);
     QTest::newRow("fill rects, 16-bit") << PlusRecords().add(FillRects, kColor | kCompressed, u32s({kRed, 1}) + i16s({10, 10, 20, 10})).emf()
@@ -172,20 +188,12 @@ void TestEmfPlus::shapesDrawWithBrushesAndPens_data() {
 }
 
 void TestEmfPlus::shapesDrawWithBrushesAndPens() {
-    QFETCH(QByteArray, emf);
-    QFETCH(QPoint, painted);
-    QFETCH(QPoint, clear);
-    const QImage image = render(emf);
-    QVERIFY2(!image.isNull(), "refused");
-    QVERIFY2(image.pixel(painted) == kRed, qPrintable(describe(image, painted)));
-    QVERIFY2(qAlpha(image.pixel(clear)) == 0, qPrintable(describe(image, clear)));
+    checkPaintedAndClear();
 }
 
 // World transforms (set, multiplied before or after, translated, scaled, reset), the page unit and Save/Restore move a 10 x 10 square at the origin.
 void TestEmfPlus::transformsPlaceTheDrawing_data() {
-    QTest::addColumn<QByteArray>("emf");
-    QTest::addColumn<QPoint>("painted");
-    QTest::addColumn<QPoint>("clear");
+    addPaintedAndClearColumns();
     const QByteArray square = fillRectsRed(0, 0, 10, 10);
     QTest::newRow("set") << PlusRecords().add(SetWorldTransform, 0, floats({1, 0, 0, 1, 50, 50})).add(FillRects, kColor, square).emf()
                          << QPoint(55, 55) << QPoint(5, 5);
@@ -210,20 +218,12 @@ void TestEmfPlus::transformsPlaceTheDrawing_data() {
 }
 
 void TestEmfPlus::transformsPlaceTheDrawing() {
-    QFETCH(QByteArray, emf);
-    QFETCH(QPoint, painted);
-    QFETCH(QPoint, clear);
-    const QImage image = render(emf);
-    QVERIFY2(!image.isNull(), "refused");
-    QVERIFY2(image.pixel(painted) == kRed, qPrintable(describe(image, painted)));
-    QVERIFY2(qAlpha(image.pixel(clear)) == 0, qPrintable(describe(image, clear)));
+    checkPaintedAndClear();
 }
 
 // Bitmap images (raw 32-bit pixels or a PNG file) draw into a rectangle or onto three corner points.
 void TestEmfPlus::imagesDraw_data() {
-    QTest::addColumn<QByteArray>("emf");
-    QTest::addColumn<QPoint>("painted");
-    QTest::addColumn<QPoint>("clear");
+    addPaintedAndClearColumns();
     QByteArray pixels = u32s({0xDBC01002u, 1, 2, 2, 8, 0x0026200A, 0});
     pixels += u32s({kRed, kRed, kRed, kRed});
     QImage red(2, 2, QImage::Format_ARGB32);
@@ -246,13 +246,7 @@ void TestEmfPlus::imagesDraw_data() {
 }
 
 void TestEmfPlus::imagesDraw() {
-    QFETCH(QByteArray, emf);
-    QFETCH(QPoint, painted);
-    QFETCH(QPoint, clear);
-    const QImage image = render(emf);
-    QVERIFY2(!image.isNull(), "refused");
-    QVERIFY2(image.pixel(painted) == kRed, qPrintable(describe(image, painted)));
-    QVERIFY2(qAlpha(image.pixel(clear)) == 0, qPrintable(describe(image, clear)));
+    checkPaintedAndClear();
 }
 
 // DrawString places the text's first line at the top of its layout box in the font object's family and size, in its brush colour.
