@@ -163,9 +163,15 @@ double unitPixels(std::uint32_t unit, double dpi) {
     }
 }
 
+// A brush; hatches also paint their background colour below the lines.
+struct PlusBrush {
+    QBrush brush;
+    QColor background = Qt::transparent;
+};
+
 struct PlusPen {
     double width = 1; // world units
-    QBrush brush;
+    PlusBrush brush;
     Qt::PenStyle style = Qt::SolidLine;
     Qt::PenCapStyle cap = Qt::FlatCap;
     Qt::PenJoinStyle join = Qt::MiterJoin;
@@ -184,39 +190,46 @@ struct PlusFormat {
     int lineAlign = 0; // the same, vertically
 };
 
-using PlusObject = std::variant<std::monostate, QBrush, PlusPen, QPainterPath, QImage, PlusFont, PlusFormat>;
+using PlusObject = std::variant<std::monostate, PlusBrush, PlusPen, QPainterPath, QImage, PlusFont, PlusFormat>;
 
-std::optional<QBrush> readBrush(ByteReader& r) {
+std::optional<PlusBrush> readBrush(ByteReader& r) {
     r.u32(); // version
     const std::uint32_t type = r.u32();
+    PlusBrush b;
     switch (type) {
-    case 0: { // solid colour
-        const QColor c = argb(r.u32());
-        return r.ok() ? std::optional<QBrush>(QBrush(c)) : std::nullopt;
-    }
-    case 1: { // hatch: shown in its foreground colour
-        r.u32();
+    case 0: // solid colour
+        b.brush = QBrush(argb(r.u32()));
+        break;
+    case 1: { // hatch: eight-pixel lines over a background
+        static constexpr std::array<Qt::BrushStyle, 6> lines{Qt::HorPattern,   Qt::VerPattern,   Qt::BDiagPattern,
+                                                             Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        const std::uint32_t style = r.u32();
         const QColor fore = argb(r.u32());
-        return r.ok() ? std::optional<QBrush>(QBrush(fore)) : std::nullopt;
+        b.background = argb(r.u32());
+        b.brush = QBrush(fore, style < lines.size() ? lines[style] : Qt::Dense4Pattern);
+        break;
     }
-    case 3: { // path gradient: its centre colour
+    case 3: // path gradient: its centre colour
         r.skip(8);
-        const QColor centre = argb(r.u32());
-        return r.ok() ? std::optional<QBrush>(QBrush(centre)) : std::nullopt;
-    }
+        b.brush = QBrush(argb(r.u32()));
+        break;
     case 4: { // linear gradient across its rectangle
         r.skip(8);
         const std::optional<QRectF> box = readRect(r, false);
         const QColor start = argb(r.u32()), end = argb(r.u32());
-        if (!box || !r.ok())
+        if (!box)
             return std::nullopt;
         QLinearGradient g(box->topLeft(), box->topRight());
         g.setColorAt(0, start);
         g.setColorAt(1, end);
-        return QBrush(g);
+        b.brush = QBrush(g);
+        break;
     }
-    default: return QBrush(Qt::gray); // textures are not kept
+    default: // textures are not kept
+        b.brush = QBrush(Qt::gray);
+        break;
     }
+    return r.ok() ? std::optional<PlusBrush>(b) : std::nullopt;
 }
 
 std::optional<PlusPen> readPen(ByteReader& r) {
@@ -258,7 +271,7 @@ std::optional<PlusPen> readPen(ByteReader& r) {
         const std::size_t bytes = arrayFlag >= 0x800 ? n : std::size_t(n) * 4;
         r.skip(bytes);
     }
-    const std::optional<QBrush> brush = readBrush(r);
+    const std::optional<PlusBrush> brush = readBrush(r);
     if (!brush || !r.ok() || !std::isfinite(pen.width) || pen.width < 0 || pen.width > 1e6)
         return std::nullopt;
     pen.brush = *brush;
@@ -436,24 +449,27 @@ private:
         return o ? std::get_if<T>(o) : nullptr;
     }
     // A brush given as a colour (when the record says so) or as an object.
-    std::optional<QBrush> brush(std::uint16_t flags, std::uint32_t value) const {
+    std::optional<PlusBrush> brush(std::uint16_t flags, std::uint32_t value) const {
         if (flags & kColorGiven)
-            return QBrush(argb(value));
-        const QBrush* b = get<QBrush>(value);
-        return b ? std::optional<QBrush>(*b) : std::nullopt;
+            return PlusBrush{QBrush(argb(value))};
+        const PlusBrush* b = get<PlusBrush>(value);
+        return b ? std::optional<PlusBrush>(*b) : std::nullopt;
     }
 
-    void fill(const QPainterPath& world, const QBrush& b) {
-        QBrush mapped = b;
-        if (b.gradient())
+    void fill(const QPainterPath& world, const PlusBrush& b) {
+        const QPainterPath target = worldToTarget().map(world);
+        if (b.background.alpha() > 0)
+            canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(b.background));
+        QBrush mapped = b.brush;
+        if (mapped.gradient())
             mapped.setTransform(worldToTarget());
-        canvas_.drawPath(worldToTarget().map(world), QPen(Qt::NoPen), mapped);
+        canvas_.drawPath(target, QPen(Qt::NoPen), mapped);
     }
     void stroke(const QPainterPath& world, const PlusPen& pen) {
         const QTransform t = worldToTarget();
         const double scale = std::sqrt(std::abs(t.determinant()));
         if (pen.width * scale < 1.5) { // thin lines stay one pixel wide, as on a screen
-            QPen thin(pen.brush.color(), 0, pen.style);
+            QPen thin(pen.brush.brush.color(), 0, pen.style);
             canvas_.drawPath(t.map(world), thin, QBrush(Qt::NoBrush));
             return;
         }
@@ -565,7 +581,7 @@ void PlusPlayer::text(const PlusRecord& rec) {
     const std::uint32_t length = r.u32();
     const std::optional<QRectF> layout = readRect(r, false);
     const PlusFont* font = get<PlusFont>(rec.flags & 0xFF);
-    const std::optional<QBrush> b = brush(rec.flags, brushValue);
+    const std::optional<PlusBrush> b = brush(rec.flags, brushValue);
     if (!layout || !font || !b || !r.ok() || length > r.remaining() / 2 || !budget_.charge(length))
         return;
     QString s;
@@ -592,7 +608,7 @@ void PlusPlayer::text(const PlusRecord& rec) {
     item.font.setItalic(font->style & 2);
     item.font.setUnderline(font->style & 4);
     item.font.setStrikeOut(font->style & 8);
-    item.color = b->color();
+    item.color = b->brush.color();
     const QPointF xAxis = t.map(QPointF(1, 0)) - t.map(QPointF(0, 0));
     item.angle = std::atan2(xAxis.y(), xAxis.x()) * 180 / std::numbers::pi;
     const QFontMetricsF fm(item.font);
@@ -754,7 +770,7 @@ void PlusPlayer::record(const PlusRecord& rec) {
     }
     case FillPath: {
         const QPainterPath* path = get<QPainterPath>(flags & 0xFF);
-        const std::optional<QBrush> b = brush(flags, r.u32());
+        const std::optional<PlusBrush> b = brush(flags, r.u32());
         if (path && b && r.ok())
             fill(*path, *b);
         break;

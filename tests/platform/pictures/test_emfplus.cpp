@@ -136,6 +136,7 @@ private slots:
     void transformsPlaceTheDrawing();
     void imagesDraw_data();
     void imagesDraw();
+    void hatchBrushesPaintLinesOverTheirBackground();
     void stringsDrawInTheirFont();
     void clearPaintsTheFrameAndEndOfFileStops();
     void damagedRecordsDrawNothing_data();
@@ -247,6 +248,23 @@ void TestEmfPlus::imagesDraw_data() {
 
 void TestEmfPlus::imagesDraw() {
     checkPaintedAndClear();
+}
+
+// A hatch brush paints its lines in the foreground colour and the rest of the shape in its background colour.
+void TestEmfPlus::hatchBrushesPaintLinesOverTheirBackground() {
+    const QByteArray hatch = u32s({0xDBC01002u, 1, 4, kRed, kBlue}); // cross
+    const QImage image = render(PlusRecords().add(Object, BrushObject | 2, hatch).add(FillRects, 0, u32s({2, 1}) + floats({20, 20, 40, 40})).emf());
+    QVERIFY2(!image.isNull(), "refused");
+    int red = 0, blue = 0;
+    for (int y = 22; y < 58; ++y)
+        for (int x = 22; x < 58; ++x) {
+            const QRgb p = image.pixel(x, y);
+            QVERIFY2(p == kRed || p == kBlue, qPrintable(describe(image, QPoint(x, y))));
+            (p == kRed ? red : blue)++;
+        }
+    QVERIFY(red > 0);
+    QVERIFY(blue > red);
+    QVERIFY(qAlpha(image.pixel(70, 70)) == 0);
 }
 
 // DrawString places the text's first line at the top of its layout box in the font object's family and size, in its brush colour.
