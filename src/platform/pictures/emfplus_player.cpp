@@ -3,12 +3,12 @@
 // (brushes, pens, paths, images, fonts) live in a table of 64 slots.
 #include "platform/pictures/emfplus_player.h"
 
+#include "platform/pictures/emfplus_objects.h"
+
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainterPathStroker>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <numbers>
 #include <variant>
@@ -16,6 +16,8 @@
 namespace gb::metafile {
 
 namespace {
+
+using namespace emfplus;
 
 enum PlusType : std::uint16_t {
     Header = 0x4001, EndOfFile = 0x4002, Object = 0x4008, Clear = 0x4009, FillRects = 0x400A,
@@ -37,12 +39,8 @@ constexpr std::uint16_t kCompressed = 0x4000; // 16-bit integer coordinates
 constexpr std::uint16_t kAppend = 0x2000;     // a transform applied after the world transform
 constexpr std::uint16_t kClosed = 0x2000;     // lines that close their figure
 constexpr std::uint16_t kRelative = 0x0800;   // points relative to the previous one
-// Path point flags.
-constexpr std::uint32_t kPathCompressed = 0x4000, kPathRle = 0x1000, kPathRelative = 0x0800;
 
 constexpr std::size_t kObjectSlots = 64;
-// Largest bitmap side an image object may have.
-constexpr std::uint32_t kMaxImageSide = 32768;
 
 struct PlusRecord {
     std::uint16_t type = 0;
@@ -86,59 +84,6 @@ bool isDrawing(std::uint16_t type) {
     }
 }
 
-QColor argb(std::uint32_t v) {
-    return QColor::fromRgba(QRgb(v));
-}
-
-// A signed 7-bit or 15-bit value of a relative point (15-bit values are
-// stored high byte first, marked by the top bit).
-double relativeValue(ByteReader& r) {
-    const std::uint8_t first = r.u8();
-    if (first & 0x80) {
-        const int v = ((first & 0x7F) << 8) | r.u8();
-        return v >= 0x4000 ? v - 0x8000 : v;
-    }
-    return first >= 0x40 ? int(first) - 0x80 : int(first);
-}
-
-// `count` points in the form the flags give; nothing when they do not fit.
-std::optional<std::vector<QPointF>> readPoints(ByteReader& r, std::uint32_t count, bool compressed, bool relative) {
-    const std::size_t each = relative ? 2 : compressed ? 4 : 8;
-    if (count > r.remaining() / each)
-        return std::nullopt;
-    std::vector<QPointF> out;
-    out.reserve(count);
-    QPointF at(0, 0);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (relative) {
-            const double dx = relativeValue(r);
-            at += QPointF(dx, relativeValue(r));
-            out.push_back(at);
-        } else if (compressed) {
-            const double x = r.i16();
-            out.emplace_back(x, r.i16());
-        } else {
-            const double x = r.f32();
-            out.emplace_back(x, r.f32());
-        }
-    }
-    if (!r.ok())
-        return std::nullopt;
-    for (const QPointF& p : out)
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-            return std::nullopt;
-    return out;
-}
-
-std::optional<QRectF> readRect(ByteReader& r, bool compressed) {
-    double v[4];
-    for (double& x : v)
-        x = compressed ? double(r.i16()) : double(r.f32());
-    if (!r.ok() || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3]))
-        return std::nullopt;
-    return QRectF(v[0], v[1], v[2], v[3]);
-}
-
 std::optional<QTransform> readMatrix(ByteReader& r) {
     double m[6];
     for (double& v : m) {
@@ -160,244 +105,6 @@ double unitPixels(std::uint32_t unit, double dpi) {
     case 5: return dpi / 300; // document
     case 6: return dpi / 25.4;
     default: return 1;
-    }
-}
-
-// A brush; hatches also paint their background colour below the lines.
-struct PlusBrush {
-    QBrush brush;
-    QColor background = Qt::transparent;
-};
-
-struct PlusPen {
-    double width = 1; // world units
-    PlusBrush brush;
-    Qt::PenStyle style = Qt::SolidLine;
-    Qt::PenCapStyle cap = Qt::FlatCap;
-    Qt::PenJoinStyle join = Qt::MiterJoin;
-    double miterLimit = 10;
-};
-
-struct PlusFont {
-    double emSize = 12;
-    std::uint32_t unit = 3;
-    std::uint32_t style = 0; // 1 bold, 2 italic, 4 underline, 8 strike-out
-    QString family;
-};
-
-struct PlusFormat {
-    int align = 0;     // 0 near, 1 centre, 2 far
-    int lineAlign = 0; // the same, vertically
-};
-
-using PlusObject = std::variant<std::monostate, PlusBrush, PlusPen, QPainterPath, QImage, PlusFont, PlusFormat>;
-
-std::optional<PlusBrush> readBrush(ByteReader& r) {
-    r.u32(); // version
-    const std::uint32_t type = r.u32();
-    PlusBrush b;
-    switch (type) {
-    case 0: // solid colour
-        b.brush = QBrush(argb(r.u32()));
-        break;
-    case 1: { // hatch: eight-pixel lines over a background
-        static constexpr std::array<Qt::BrushStyle, 6> lines{Qt::HorPattern,   Qt::VerPattern,   Qt::BDiagPattern,
-                                                             Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        const std::uint32_t style = r.u32();
-        const QColor fore = argb(r.u32());
-        b.background = argb(r.u32());
-        b.brush = QBrush(fore, style < lines.size() ? lines[style] : Qt::Dense4Pattern);
-        break;
-    }
-    case 3: // path gradient: its centre colour
-        r.skip(8);
-        b.brush = QBrush(argb(r.u32()));
-        break;
-    case 4: { // linear gradient across its rectangle
-        r.skip(8);
-        const std::optional<QRectF> box = readRect(r, false);
-        const QColor start = argb(r.u32()), end = argb(r.u32());
-        if (!box)
-            return std::nullopt;
-        QLinearGradient g(box->topLeft(), box->topRight());
-        g.setColorAt(0, start);
-        g.setColorAt(1, end);
-        b.brush = QBrush(g);
-        break;
-    }
-    default: // textures are not kept
-        b.brush = QBrush(Qt::gray);
-        break;
-    }
-    return r.ok() ? std::optional<PlusBrush>(b) : std::nullopt;
-}
-
-std::optional<PlusPen> readPen(ByteReader& r) {
-    r.u32(); // version
-    r.u32(); // type
-    const std::uint32_t flags = r.u32();
-    r.u32(); // unit
-    PlusPen pen;
-    pen.width = r.f32();
-    if (flags & 0x01)
-        r.skip(24); // pen transform
-    auto cap = [](std::uint32_t c) { return c == 2 ? Qt::RoundCap : c == 1 ? Qt::SquareCap : Qt::FlatCap; };
-    if (flags & 0x02)
-        pen.cap = cap(r.u32());
-    if (flags & 0x04)
-        r.u32(); // end cap: the start cap serves both ends
-    if (flags & 0x08) {
-        const std::uint32_t j = r.u32();
-        pen.join = j == 1 ? Qt::BevelJoin : j == 2 ? Qt::RoundJoin : Qt::MiterJoin;
-    }
-    if (flags & 0x10)
-        pen.miterLimit = r.f32();
-    if (flags & 0x20) {
-        static constexpr std::array<Qt::PenStyle, 5> styles{Qt::SolidLine, Qt::DashLine, Qt::DotLine,
-                                                            Qt::DashDotLine, Qt::DashDotDotLine};
-        const std::uint32_t s = r.u32();
-        pen.style = s < styles.size() ? styles[s] : Qt::DashLine;
-    }
-    if (flags & 0x40)
-        r.u32();
-    if (flags & 0x80)
-        r.u32();
-    for (std::uint32_t arrayFlag : {0x100u, 0x200u, 0x400u, 0x800u, 0x1000u}) {
-        if (!(flags & arrayFlag))
-            continue;
-        const std::uint32_t n = r.u32();
-        if (arrayFlag == 0x200)
-            continue; // alignment: one value
-        const std::size_t bytes = arrayFlag >= 0x800 ? n : std::size_t(n) * 4;
-        r.skip(bytes);
-    }
-    const std::optional<PlusBrush> brush = readBrush(r);
-    if (!brush || !r.ok() || !std::isfinite(pen.width) || pen.width < 0 || pen.width > 1e6)
-        return std::nullopt;
-    pen.brush = *brush;
-    if (!std::isfinite(pen.miterLimit) || pen.miterLimit < 1)
-        pen.miterLimit = 10;
-    return pen;
-}
-
-std::optional<QPainterPath> readPath(ByteReader& r, Budget& budget) {
-    r.u32(); // version
-    const std::uint32_t count = r.u32();
-    const std::uint32_t flags = r.u32();
-    if (!r.ok())
-        return std::nullopt;
-    const auto pts = readPoints(r, count, flags & kPathCompressed, flags & kPathRelative);
-    if (!pts || !budget.charge(count))
-        return std::nullopt;
-    std::vector<std::uint8_t> types;
-    types.reserve(count);
-    while (types.size() < count && r.ok()) {
-        const std::uint8_t first = r.u8();
-        if ((flags & kPathRle) && (first & 0x40)) {
-            const std::uint8_t type = r.u8();
-            for (int i = 0; i < (first & 0x3F) && types.size() < count; ++i)
-                types.push_back(type);
-        } else {
-            types.push_back(first);
-        }
-    }
-    if (!r.ok())
-        return std::nullopt;
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (std::size_t i = 0; i < pts->size(); ++i) {
-        const std::uint8_t t = types[i];
-        const QPointF& p = (*pts)[i];
-        if ((t & 0x07) == 0 || path.elementCount() == 0) {
-            path.moveTo(p);
-        } else if ((t & 0x07) == 3 && i + 2 < pts->size()) {
-            path.cubicTo(p, (*pts)[i + 1], (*pts)[i + 2]);
-            i += 2;
-        } else {
-            path.lineTo(p);
-        }
-        if (types[i] & 0x80)
-            path.closeSubpath();
-    }
-    return path;
-}
-
-std::optional<QImage> readImage(ByteReader& r, Budget& budget) {
-    r.u32(); // version
-    if (r.u32() != 1) // only bitmaps; metafiles inside are not played
-        return std::nullopt;
-    const std::uint32_t width = r.u32(), height = r.u32();
-    const std::int32_t stride = r.i32();
-    const std::uint32_t format = r.u32();
-    const std::uint32_t kind = r.u32();
-    if (!r.ok())
-        return std::nullopt;
-    if (kind == 1) { // a PNG, JPEG, GIF or other compressed file
-        const Bytes data = r.take(r.remaining());
-        QImage image;
-        if (!image.loadFromData(data.data(), int(std::min<std::size_t>(data.size(), INT32_MAX))))
-            return std::nullopt;
-        if (!budget.charge(std::uint64_t(image.width()) * std::uint64_t(image.height())))
-            return std::nullopt;
-        return image;
-    }
-    QImage::Format qFormat;
-    int bytesPerPixel = 4;
-    switch (format) {
-    case 0x0026200A: qFormat = QImage::Format_ARGB32; break;
-    case 0x000E200B: qFormat = QImage::Format_ARGB32_Premultiplied; break;
-    case 0x00022009: qFormat = QImage::Format_RGB32; break;
-    case 0x00021808: qFormat = QImage::Format_BGR888; bytesPerPixel = 3; break;
-    default: return std::nullopt;
-    }
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide || stride <= 0
-        || std::uint64_t(stride) < std::uint64_t(width) * bytesPerPixel
-        || std::uint64_t(stride) * height > r.remaining() || !budget.charge(std::uint64_t(width) * height))
-        return std::nullopt;
-    const Bytes pixels = r.take(std::size_t(stride) * height);
-    QImage image(int(width), int(height), qFormat);
-    if (image.isNull())
-        return std::nullopt;
-    for (std::uint32_t y = 0; y < height; ++y)
-        std::memcpy(image.scanLine(int(y)), pixels.data() + std::size_t(y) * std::size_t(stride),
-                    std::size_t(width) * bytesPerPixel);
-    return image;
-}
-
-std::optional<PlusFont> readFont(ByteReader& r) {
-    r.u32(); // version
-    PlusFont font;
-    font.emSize = r.f32();
-    font.unit = r.u32();
-    font.style = r.u32();
-    r.u32(); // reserved
-    const std::uint32_t length = r.u32();
-    if (!r.ok() || length > r.remaining() / 2 || !std::isfinite(font.emSize) || font.emSize <= 0)
-        return std::nullopt;
-    for (std::uint32_t i = 0; i < length; ++i)
-        font.family.append(QChar(r.u16()));
-    return font;
-}
-
-std::optional<PlusFormat> readFormat(ByteReader& r) {
-    r.skip(12); // version, flags, language
-    PlusFormat f;
-    f.align = int(std::min<std::uint32_t>(r.u32(), 2));
-    f.lineAlign = int(std::min<std::uint32_t>(r.u32(), 2));
-    return r.ok() ? std::optional<PlusFormat>(f) : std::nullopt;
-}
-
-PlusObject readObject(int type, Bytes data, Budget& budget) {
-    ByteReader r(data);
-    auto wrap = [](auto&& o) -> PlusObject { return o ? PlusObject(*o) : PlusObject(); };
-    switch (type) {
-    case 1: return wrap(readBrush(r));
-    case 2: return wrap(readPen(r));
-    case 3: return wrap(readPath(r, budget));
-    case 5: return wrap(readImage(r, budget));
-    case 6: return wrap(readFont(r));
-    case 7: return wrap(readFormat(r));
-    default: return {};
     }
 }
 
