@@ -13,6 +13,8 @@ namespace {
 
 // Path point flags.
 constexpr std::uint32_t kPathCompressed = 0x4000, kPathRle = 0x1000, kPathRelative = 0x0800;
+// Pixel formats whose pixels index a palette.
+constexpr std::uint32_t kIndexedFormat = 0x00010000;
 // Largest bitmap side an image object may have.
 constexpr std::uint32_t kMaxImageSide = 32768;
 
@@ -157,6 +159,39 @@ std::optional<QPainterPath> readPath(ByteReader& r, Budget& budget) {
     return path;
 }
 
+// Pixels of 1, 4 or 8 bits that index the palette stored before them,
+// rows top first, the leftmost pixel in the highest bits of a byte.
+std::optional<QImage> readIndexedPixels(ByteReader& r, std::uint32_t width, std::uint32_t height, std::int32_t stride,
+                                        std::uint32_t bits, Budget& budget) {
+    r.u32(); // palette flags
+    const std::uint32_t count = r.u32();
+    if (!r.ok() || count > 256 || count > r.remaining() / 4 || (bits != 1 && bits != 4 && bits != 8))
+        return std::nullopt;
+    QList<QRgb> colours;
+    for (std::uint32_t i = 0; i < count; ++i)
+        colours.push_back(QRgb(r.u32()));
+    colours.resize(256, qRgb(0, 0, 0));
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide || stride <= 0
+        || std::uint64_t(stride) * 8 < std::uint64_t(width) * bits || std::uint64_t(stride) * height > r.remaining()
+        || !budget.charge(std::uint64_t(width) * height))
+        return std::nullopt;
+    const Bytes pixels = r.take(std::size_t(stride) * height);
+    QImage image(int(width), int(height), QImage::Format_Indexed8);
+    if (image.isNull())
+        return std::nullopt;
+    image.setColorTable(colours);
+    const std::uint32_t mask = (1u << bits) - 1;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = pixels.data() + std::size_t(y) * std::size_t(stride);
+        uchar* out = image.scanLine(int(y));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t bit = x * bits;
+            out[x] = uchar((row[bit / 8] >> (8 - bits - bit % 8)) & mask);
+        }
+    }
+    return image;
+}
+
 std::optional<QImage> readImage(ByteReader& r, Budget& budget) {
     r.u32(); // version
     if (r.u32() != 1) // only bitmaps; metafiles inside are not played
@@ -176,9 +211,13 @@ std::optional<QImage> readImage(ByteReader& r, Budget& budget) {
             return std::nullopt;
         return image;
     }
+    if (format & kIndexedFormat)
+        return readIndexedPixels(r, width, height, stride, (format >> 8) & 0xFF, budget);
     QImage::Format qFormat;
     int bytesPerPixel = 4;
     switch (format) {
+    case 0x00021005: qFormat = QImage::Format_RGB555; bytesPerPixel = 2; break;
+    case 0x00021006: qFormat = QImage::Format_RGB16; bytesPerPixel = 2; break;
     case 0x0026200A: qFormat = QImage::Format_ARGB32; break;
     case 0x000E200B: qFormat = QImage::Format_ARGB32_Premultiplied; break;
     case 0x00022009: qFormat = QImage::Format_RGB32; break;

@@ -222,7 +222,7 @@ void TestEmfPlus::transformsPlaceTheDrawing() {
     checkPaintedAndClear();
 }
 
-// Bitmap images (raw 32-bit pixels or a PNG file) draw into a rectangle or onto three corner points.
+// Bitmap images (raw 32-bit pixels, palette indices or a PNG file) draw into a rectangle or onto three corner points.
 void TestEmfPlus::imagesDraw_data() {
     addPaintedAndClearColumns();
     QByteArray pixels = u32s({0xDBC01002u, 1, 2, 2, 8, 0x0026200A, 0});
@@ -240,6 +240,18 @@ void TestEmfPlus::imagesDraw_data() {
         << QPoint(30, 30) << QPoint(60, 60);
     QTest::newRow("png into a rectangle")
         << PlusRecords().add(Object, ImageObject | 4, compressed).add(DrawImage, 4, source + floats({10, 10, 40, 40})).emf()
+        << QPoint(30, 30) << QPoint(60, 60);
+    QTest::newRow("8-bit palette indices")
+        << PlusRecords()
+               .add(Object, ImageObject | 4, u32s({0xDBC01002u, 1, 2, 2, 4, 0x00030803, 0, 0, 2, kBlue, kRed}) + QByteArray::fromHex("01010000" "01010000"))
+               .add(DrawImage, 4, source + floats({10, 10, 40, 40}))
+               .emf()
+        << QPoint(30, 30) << QPoint(60, 60);
+    QTest::newRow("1-bit palette indices")
+        << PlusRecords()
+               .add(Object, ImageObject | 4, u32s({0xDBC01002u, 1, 2, 2, 4, 0x00030101, 0, 0, 2, kBlue, kRed}) + QByteArray::fromHex("c0000000" "c0000000"))
+               .add(DrawImage, 4, source + floats({10, 10, 40, 40}))
+               .emf()
         << QPoint(30, 30) << QPoint(60, 60);
     QTest::newRow("pixels onto points")
         << PlusRecords().add(Object, ImageObject | 4, pixels).add(DrawImagePoints, 4, source + u32s({3}) + floats({50, 50, 90, 50, 50, 90})).emf()
