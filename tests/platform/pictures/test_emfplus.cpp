@@ -19,7 +19,7 @@ enum : std::uint16_t {
     Object = 0x4008, Clear = 0x4009, FillRects = 0x400A, DrawRects = 0x400B, FillPolygon = 0x400C,
     DrawLines = 0x400D, FillEllipse = 0x400E, DrawEllipse = 0x400F, FillPath = 0x4014, DrawPath = 0x4015,
     DrawImage = 0x401A, DrawImagePoints = 0x401B, DrawString = 0x401C, EndOfFile = 0x4002, Save = 0x4025,
-    Restore = 0x4026, SetWorldTransform = 0x402A, ResetWorldTransform = 0x402B, MultiplyWorldTransform = 0x402C,
+    Restore = 0x4026, SetClipRect = 0x4032, ResetClip = 0x4031, SetWorldTransform = 0x402A, ResetWorldTransform = 0x402B, MultiplyWorldTransform = 0x402C,
     TranslateWorldTransform = 0x402D, ScaleWorldTransform = 0x402E, SetPageTransform = 0x4030,
 };
 enum : std::uint16_t { BrushObject = 0x0100, PenObject = 0x0200, PathObject = 0x0300, ImageObject = 0x0500, FontObject = 0x0600 };
@@ -192,7 +192,7 @@ void TestEmfPlus::shapesDrawWithBrushesAndPens() {
     checkPaintedAndClear();
 }
 
-// World transforms (set, multiplied before or after, translated, scaled, reset), the page unit and Save/Restore move a 10 x 10 square at the origin.
+// World transforms (set, multiplied before or after, translated, scaled, reset), the page unit and Save/Restore move a 10 x 10 square at the origin; a clip rectangle limits a fill until it is reset.
 void TestEmfPlus::transformsPlaceTheDrawing_data() {
     addPaintedAndClearColumns();
     const QByteArray square = fillRectsRed(0, 0, 10, 10);
@@ -213,6 +213,12 @@ void TestEmfPlus::transformsPlaceTheDrawing_data() {
     QTest::newRow("page in tenths of an inch")
         << PlusRecords().add(SetPageTransform, 4, floats({0.1f})).add(FillRects, kColor, fillRectsRed(0, 0, 5, 5)).emf()
         << QPoint(45, 45) << QPoint(55, 55);
+    QTest::newRow("clipped to a rectangle")
+        << PlusRecords().add(SetClipRect, 0x0100, floats({0, 0, 50, 100})).add(FillRects, kColor, fillRectsRed(0, 0, 100, 100)).emf()
+        << QPoint(25, 50) << QPoint(75, 50);
+    QTest::newRow("clip reset")
+        << PlusRecords().add(SetClipRect, 0, floats({0, 0, 50, 100})).add(ResetClip, 0).add(FillRects, kColor, fillRectsRed(50, 0, 50, 100)).emf()
+        << QPoint(75, 50) << QPoint(25, 50);
     QTest::newRow("save and restore")
         << PlusRecords().add(Save, 0, u32s({1})).add(TranslateWorldTransform, 0, floats({50, 50})).add(Restore, 0, u32s({1})).add(FillRects, kColor, square).emf()
         << QPoint(5, 5) << QPoint(55, 55);
