@@ -5,7 +5,9 @@
 #include "platform/pictures/metafile_region.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace gb::metafile {
 
@@ -74,7 +76,9 @@ std::optional<QRegion> readRegion(Bytes bytes, std::size_t at, std::size_t size,
     QRegion region;
     for (std::uint32_t i = 0; i < count; ++i) {
         const int l = r.i32(), t = r.i32(), rt = r.i32(), b = r.i32();
-        if (l < rt && t < b)
+        const bool inRange = std::max({std::llabs(l), std::llabs(t), std::llabs(rt), std::llabs(b)})
+                             <= kMaxRegionCoordinate;
+        if (inRange && l < rt && t < b)
             region += QRect(QPoint(l, t), QPoint(rt - 1, b - 1));
     }
     return region;
@@ -697,9 +701,9 @@ void EmfPlayer::record(const EmfRecord& rec) {
             if (rec.type == FrameRgn) {
                 // The border's width and height are logical; the region is in device units.
                 const QTransform t = dc_.logicalToDevice();
-                const int w = r.i32(), h = r.i32();
-                frameWidth = int(std::lround(std::hypot(w * t.m11(), w * t.m12())));
-                frameHeight = int(std::lround(std::hypot(h * t.m21(), h * t.m22())));
+                const double w = r.i32(), h = r.i32(), most = kMaxRegionCoordinate;
+                frameWidth = int(std::lround(std::min(std::hypot(w * t.m11(), w * t.m12()), most)));
+                frameHeight = int(std::lround(std::min(std::hypot(h * t.m21(), h * t.m22()), most)));
             }
             if (index & kStock) {
                 brush = stockBrush(index & ~kStock);

@@ -1,6 +1,7 @@
 // Regions as Windows keeps them: unions of whole-unit rectangles.
 #include "platform/pictures/metafile_region.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace gb::metafile {
@@ -16,7 +17,8 @@ QPainterPath regionPath(const QRegion& region) {
 }
 
 QRegion regionFrame(const QRegion& region, int width, int height) {
-    const int w = std::max(1, std::abs(width)), h = std::max(1, std::abs(height));
+    const int w = int(std::clamp<long long>(std::llabs(width), 1, kMaxRegionCoordinate));
+    const int h = int(std::clamp<long long>(std::llabs(height), 1, kMaxRegionCoordinate));
     const QRegion inner = region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h)
                           & region.translated(0, -h) & region;
     return region - inner;

@@ -9,6 +9,10 @@
 
 namespace gb::metafile {
 
+// Largest distance from the origin a region's edge or a frame's width may
+// have; anything farther is no picture's and would overflow when moved.
+constexpr int kMaxRegionCoordinate = 1 << 27;
+
 // The region's area as one outline, so its bands show no seams where they
 // meet when drawn with antialiasing.
 QPainterPath regionPath(const QRegion& region);
