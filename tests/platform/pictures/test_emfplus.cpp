@@ -241,23 +241,18 @@ void TestEmfPlus::imagesDraw_data() {
     red.save(&buffer, "PNG");
     const QByteArray compressed = u32s({0xDBC01002u, 1, 2, 2, 0, 0x0026200A, 1}) + png;
     const QByteArray source = u32s({0xFFFFFFFFu, 2}) + floats({0, 0, 2, 2});
-    QTest::newRow("pixels into a rectangle")
-        << PlusRecords().add(Object, ImageObject | 4, pixels).add(DrawImage, 4, source + floats({10, 10, 40, 40})).emf()
-        << QPoint(30, 30) << QPoint(60, 60);
-    QTest::newRow("png into a rectangle")
-        << PlusRecords().add(Object, ImageObject | 4, compressed).add(DrawImage, 4, source + floats({10, 10, 40, 40})).emf()
-        << QPoint(30, 30) << QPoint(60, 60);
+    // The image object drawn into the rectangle from (10, 10) to (50, 50).
+    auto intoRect = [&source](const QByteArray& object) {
+        return PlusRecords().add(Object, ImageObject | 4, object).add(DrawImage, 4, source + floats({10, 10, 40, 40})).emf();
+    };
+    const QByteArray palette = u32s({0, 2, kBlue, kRed});
+    QTest::newRow("pixels into a rectangle") << intoRect(pixels) << QPoint(30, 30) << QPoint(60, 60);
+    QTest::newRow("png into a rectangle") << intoRect(compressed) << QPoint(30, 30) << QPoint(60, 60);
     QTest::newRow("8-bit palette indices")
-        << PlusRecords()
-               .add(Object, ImageObject | 4, u32s({0xDBC01002u, 1, 2, 2, 4, 0x00030803, 0, 0, 2, kBlue, kRed}) + QByteArray::fromHex("01010000" "01010000"))
-               .add(DrawImage, 4, source + floats({10, 10, 40, 40}))
-               .emf()
+        << intoRect(u32s({0xDBC01002u, 1, 2, 2, 4, 0x00030803, 0}) + palette + QByteArray::fromHex("01010000" "01010000"))
         << QPoint(30, 30) << QPoint(60, 60);
     QTest::newRow("1-bit palette indices")
-        << PlusRecords()
-               .add(Object, ImageObject | 4, u32s({0xDBC01002u, 1, 2, 2, 4, 0x00030101, 0, 0, 2, kBlue, kRed}) + QByteArray::fromHex("c0000000" "c0000000"))
-               .add(DrawImage, 4, source + floats({10, 10, 40, 40}))
-               .emf()
+        << intoRect(u32s({0xDBC01002u, 1, 2, 2, 4, 0x00030101, 0}) + palette + QByteArray::fromHex("c0000000" "c0000000"))
         << QPoint(30, 30) << QPoint(60, 60);
     QTest::newRow("pixels onto points")
         << PlusRecords().add(Object, ImageObject | 4, pixels).add(DrawImagePoints, 4, source + u32s({3}) + floats({50, 50, 90, 50, 50, 90})).emf()
