@@ -2,9 +2,12 @@
 // bitmaps and strings count from the start of the record.
 #include "platform/pictures/emf_player.h"
 
+#include "platform/pictures/metafile_region.h"
+
 #include <QLinearGradient>
-#include <QPainterPathStroker>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace gb::metafile {
 
@@ -55,26 +58,30 @@ std::optional<QTransform> readXform(ByteReader& r) {
     return t;
 }
 
-// Region data (RGNDATA): a header, then rectangles in device units.
-std::optional<QPainterPath> readRegion(Bytes bytes, std::size_t at, std::size_t size, Budget& budget) {
-    if (size < 32)
+// Region data (RGNDATA): a 32-byte header of rectangle kind, then the
+// rectangles in device units. Anything that does not add up gives nothing.
+std::optional<QRegion> readRegion(Bytes bytes, std::size_t at, std::size_t size, Budget& budget) {
+    constexpr std::uint32_t kHeaderSize = 32, kRectangles = 1;
+    if (size < kHeaderSize)
         return std::nullopt;
     ByteReader r(bytes, at);
-    r.u32(); // header size
-    r.u32(); // type
+    const std::uint32_t headerSize = r.u32();
+    const std::uint32_t type = r.u32();
     const std::uint32_t count = r.u32();
     r.u32(); // region size
-    readBox(r);
-    if (!r.ok() || count > (size - 32) / 16 || !r.has(std::size_t(count) * 16))
+    readBox(r); // bounds (the rectangles give the area exactly)
+    if (!r.ok() || headerSize != kHeaderSize || type != kRectangles || count > (size - kHeaderSize) / 16
+        || !r.has(std::size_t(count) * 16) || !budget.charge(count))
         return std::nullopt;
-    if (!budget.charge(count))
-        return std::nullopt;
-    QPainterPath path;
-    for (std::uint32_t i = 0; i < count; ++i)
-        path.addRect(readBox(r).normalized());
-    if (count > 1)
-        path = path.simplified();
-    return path;
+    QRegion region;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const int l = r.i32(), t = r.i32(), rt = r.i32(), b = r.i32();
+        const bool inRange = std::max({std::llabs(l), std::llabs(t), std::llabs(rt), std::llabs(b)})
+                             <= kMaxRegionCoordinate;
+        if (inRange && l < rt && t < b)
+            region += QRect(QPoint(l, t), QPoint(rt - 1, b - 1));
+    }
+    return region;
 }
 
 QPainterPath polyPath(const std::vector<QPointF>& pts, bool close) {
@@ -676,7 +683,7 @@ void EmfPlayer::record(const EmfRecord& rec) {
             break;
         }
         if (auto region = readRegion(bytes_, rec.offset + 16, size, player_.budget()))
-            dc_.combineClip(region, mode);
+            dc_.combineClip(regionPath(*region), mode);
         break;
     }
     case FillRgn:
@@ -687,9 +694,17 @@ void EmfPlayer::record(const EmfRecord& rec) {
         const std::uint32_t size = r.u32();
         std::size_t at = 28;
         BrushSpec brush = st.brush;
+        int frameWidth = 0, frameHeight = 0;
         if (rec.type == FillRgn || rec.type == FrameRgn) {
             const std::uint32_t index = r.u32();
             at = rec.type == FillRgn ? 32 : 40;
+            if (rec.type == FrameRgn) {
+                // The border's width and height are logical; the region is in device units.
+                const QTransform t = dc_.logicalToDevice();
+                const double w = r.i32(), h = r.i32(), most = kMaxRegionCoordinate;
+                frameWidth = int(std::lround(std::min(std::hypot(w * t.m11(), w * t.m12()), most)));
+                frameHeight = int(std::lround(std::min(std::hypot(h * t.m21(), h * t.m22()), most)));
+            }
             if (index & kStock) {
                 brush = stockBrush(index & ~kStock);
             } else {
@@ -705,15 +720,12 @@ void EmfPlayer::record(const EmfRecord& rec) {
         const auto region = readRegion(bytes_, rec.offset + at, size, player_.budget());
         if (!region)
             break;
-        if (rec.type == InvertRgn) {
-            player_.patBlt(dc_.logicalToDevice().inverted().mapRect(region->boundingRect()), 0x00550009);
-        } else if (rec.type == FrameRgn) {
-            QPainterPathStroker stroker;
-            stroker.setWidth(2);
-            player_.fillDevice(stroker.createStroke(*region).intersected(*region), brush);
-        } else {
-            player_.fillDevice(*region, brush);
-        }
+        if (rec.type == InvertRgn)
+            invertDevice(player_, regionPath(*region));
+        else if (rec.type == FrameRgn)
+            player_.fillDevice(regionPath(regionFrame(*region, frameWidth, frameHeight)), brush);
+        else
+            player_.fillDevice(regionPath(*region), brush);
         break;
     }
     case BitBlt:

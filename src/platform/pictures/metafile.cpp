@@ -3,6 +3,7 @@
 #include "platform/pictures/metafile.h"
 
 #include "platform/pictures/emf_player.h"
+#include "platform/pictures/emfplus_player.h"
 #include "platform/pictures/wmf_player.h"
 
 #include <QPainter>
@@ -48,8 +49,8 @@ public:
         const double h = frame.naturalHeight > 0 ? frame.naturalHeight : frame.reference.height();
         twips_ = clampedTwips(w * 1440 / frame.unitsPerInch, h * 1440 / frame.unitsPerInch);
     }
-    MetafilePicture(QByteArray data, EmfFile file, QRectF reference)
-        : data_(std::move(data)), file_(std::move(file)), reference_(reference) {
+    MetafilePicture(QByteArray data, EmfFile file, QRectF reference, bool emfPlus)
+        : data_(std::move(data)), file_(std::move(file)), reference_(reference), emfPlus_(emfPlus) {
         const EmfFile& emf = std::get<EmfFile>(file_);
         const EmfRect& f = emf.frame;
         if (f.width() > 0 && f.height() > 0)
@@ -83,6 +84,8 @@ public:
         Budget budget;
         if (const auto* wmf = std::get_if<WmfFile>(&file_))
             playWmf(*wmf, bytesOf(data_), wmfFrame_, canvas, toTarget, budget);
+        else if (emfPlus_)
+            playEmfPlus(std::get<EmfFile>(file_), bytesOf(data_), reference_, canvas, toTarget, budget);
         else
             playEmf(std::get<EmfFile>(file_), bytesOf(data_), canvas, toTarget, budget);
         painter.restore();
@@ -93,6 +96,7 @@ private:
     std::variant<WmfFile, EmfFile> file_;
     QRectF reference_;
     WmfFrame wmfFrame_;
+    bool emfPlus_ = false; // drawn by its EMF+ records, having no plain EMF drawing
     QSize twips_;
 };
 
@@ -140,13 +144,14 @@ Expected<PicturePtr> decodeMetafile(const QByteArray& bytes) {
         Expected<EmfFile> file = parseEmf(span);
         if (!file)
             return Expected<PicturePtr>::failure(file.reason());
-        if (onlyEmfPlusDrawing(*file, span))
+        const bool emfPlus = onlyEmfPlusDrawing(*file, span);
+        if (emfPlus && !emfPlusDraws(*file, span))
             return Expected<PicturePtr>::failure(
                 QStringLiteral("the picture is drawn only with EMF+ records, which cannot be shown"));
         const std::optional<QRectF> frame = emfFrame(*file);
         if (!frame)
             return Expected<PicturePtr>::failure(QStringLiteral("the enhanced metafile gives no picture size"));
-        return PicturePtr(std::make_shared<MetafilePicture>(bytes, std::move(file).value(), *frame));
+        return PicturePtr(std::make_shared<MetafilePicture>(bytes, std::move(file).value(), *frame, emfPlus));
     }
     Expected<WmfFile> file = parseWmf(span);
     if (!file)

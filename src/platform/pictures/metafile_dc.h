@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRegion>
 #include <QString>
 #include <QTransform>
 #include <cstdint>
@@ -61,9 +62,10 @@ struct PaletteSpec {
     std::vector<QRgb> colors;
 };
 
-// A region object in logical units (WMF regions are a list of rectangles).
+// A region object in logical units: whole-unit rectangles, as WMF regions
+// list them.
 struct RegionSpec {
-    QPainterPath area;
+    QRegion area;
 };
 
 using GdiObject = std::variant<std::monostate, PenSpec, BrushSpec, FontSpec, PaletteSpec, RegionSpec>;

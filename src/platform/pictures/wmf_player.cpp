@@ -2,7 +2,8 @@
 // (y before x, bottom-right before top-left).
 #include "platform/pictures/wmf_player.h"
 
-#include <QPainterPathStroker>
+#include "platform/pictures/metafile_region.h"
+
 #include <cmath>
 
 namespace gb::metafile {
@@ -131,27 +132,31 @@ QPainterPath polyPath(const std::vector<QPointF>& pts, bool close) {
     return path;
 }
 
-// A region object: a list of scans, each a band of rectangles.
-RegionSpec readRegion(const Params& p) {
-    RegionSpec region;
-    ByteReader r(p.bytes());
+// A region object: a header, then scans, each a band between a top and a
+// bottom holding left/right pairs, with its count of x values before and
+// after it. A region whose scans do not add up is empty.
+QRegion readRegion(Bytes bytes, Budget& budget) {
+    ByteReader r(bytes);
     r.skip(2 + 2 + 4 + 2); // next in chain, object type, object count, region size
     const unsigned scans = r.u16();
-    r.u16(); // max scan
-    const int l = r.i16(), t = r.i16(), rt = r.i16(), b = r.i16();
-    for (unsigned s = 0; s < scans && r.ok(); ++s) {
+    r.skip(2 + 8); // largest scan, bounding box (the scans give the area exactly)
+    constexpr std::size_t kEmptyScan = 8;
+    if (!r.ok() || scans > r.remaining() / kEmptyScan || !budget.charge(scans))
+        return {};
+    QRegion region;
+    for (unsigned s = 0; s < scans; ++s) {
         const unsigned count = r.u16();
+        if (count % 2 != 0 || !r.has(4 + std::size_t(count) * 2 + 2) || !budget.charge(count / 2))
+            return {};
         const int top = r.i16(), bottom = r.i16();
-        for (unsigned i = 0; i + 1 < count && r.ok(); i += 2) {
+        for (unsigned i = 0; i < count; i += 2) {
             const int left = r.i16(), right = r.i16();
-            if (r.ok())
-                region.area.addRect(ltrb(left, top, right, bottom).normalized());
+            if (left < right && top < bottom)
+                region += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
         }
-        r.u16(); // count again
+        if (r.u16() != count)
+            return {};
     }
-    if (region.area.isEmpty() && scans == 0)
-        region.area.addRect(ltrb(l, t, rt, b).normalized());
-    region.area = region.area.simplified();
     return region;
 }
 
@@ -190,7 +195,7 @@ private:
         else if (const auto* font = std::get_if<FontSpec>(o))
             st.font = *font;
         else if (const auto* region = std::get_if<RegionSpec>(o))
-            dc_.combineClip(toDevice(region->area), 5);
+            dc_.combineClip(toDevice(regionPath(region->area)), 5);
     }
 
     void text(QPointF at, Bytes chars, const Params& p, std::size_t dxWord, std::uint32_t options,
@@ -418,7 +423,7 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
         if (p.has(1)) {
             const GdiObject* o = objects_.get(p.u(0));
             if (const auto* region = o ? std::get_if<RegionSpec>(o) : nullptr)
-                dc_.combineClip(toDevice(region->area), 5);
+                dc_.combineClip(toDevice(regionPath(region->area)), 5);
             else if (p.w(0) == 0)
                 dc_.combineClip(std::nullopt, 5);
         }
@@ -432,19 +437,14 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
         break;
     case FillRegion:
     case FrameRegion:
-        if (p.has(2)) {
+        if (p.has(fn == FillRegion ? 2 : 4)) {
             const GdiObject* region = objects_.get(p.u(0));
             const GdiObject* brush = objects_.get(p.u(1));
             const auto* r = region ? std::get_if<RegionSpec>(region) : nullptr;
             const auto* b = brush ? std::get_if<BrushSpec>(brush) : nullptr;
             if (r && b) {
-                if (fn == FillRegion) {
-                    player_.fillDevice(toDevice(r->area), *b);
-                } else {
-                    QPainterPathStroker stroker;
-                    stroker.setWidth(std::max(1, std::abs(p.w(3))));
-                    player_.fillDevice(toDevice(stroker.createStroke(r->area).intersected(r->area)), *b);
-                }
+                const QRegion area = fn == FillRegion ? r->area : regionFrame(r->area, p.w(3), p.w(2));
+                player_.fillDevice(toDevice(regionPath(area)), *b);
             }
         }
         break;
@@ -453,11 +453,10 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
         if (p.has(1)) {
             const GdiObject* region = objects_.get(p.u(0));
             if (const auto* r = region ? std::get_if<RegionSpec>(region) : nullptr) {
-                if (fn == PaintRegion) {
-                    player_.fillDevice(toDevice(r->area), st.brush);
-                } else {
-                    player_.patBlt(r->area.boundingRect(), 0x00550009);
-                }
+                if (fn == PaintRegion)
+                    player_.fillDevice(toDevice(regionPath(r->area)), st.brush);
+                else
+                    invertDevice(player_, toDevice(regionPath(r->area)));
             }
         }
         break;
@@ -585,7 +584,7 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
         add(brush);
         break;
     }
-    case CreateRegion: add(readRegion(p)); break;
+    case CreateRegion: add(RegionSpec{readRegion(p.bytes(), player_.budget())}); break;
     case SelectObject:
         if (p.has(1))
             select(p.u(0));
@@ -649,9 +648,11 @@ std::optional<WmfFrame> wmfFrame(const WmfFile& file, Bytes bytes) {
             break;
     }
     if (haveExt) {
+        // Windows shows such a picture with one window unit per screen
+        // pixel, so a 324 x 252 window makes a 324 x 252-pixel picture.
         frame.reference = QRectF(org, QSizeF(ext.x(), ext.y())).normalized();
         frame.window = frame.reference;
-        frame.unitsPerInch = 1440;
+        frame.unitsPerInch = 96;
         return frame;
     }
     // No window: the drawing is in pixels; measure what it covers.

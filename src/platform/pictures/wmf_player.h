@@ -23,7 +23,8 @@ struct WmfFrame {
 };
 
 // The frame: the placeable header's box, else the first window the records
-// set, else the area the drawing covers (then in pixels at 96 per inch).
+// set (one unit per pixel at 96 per inch), else the area the drawing covers
+// (also in pixels).
 // Nothing when the metafile draws nothing that has a size.
 std::optional<WmfFrame> wmfFrame(const WmfFile& file, Bytes bytes);
 

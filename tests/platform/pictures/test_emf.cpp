@@ -37,6 +37,10 @@ enum : std::uint32_t {
     CloseFigure = 61,
     FillPath = 62,
     SelectClipPath = 67,
+    FillRgn = 71,
+    FrameRgn = 72,
+    InvertRgn = 73,
+    PaintRgn = 74,
     ExtSelectClipRgn = 75,
     StretchDiBits = 81,
     ExtCreateFontIndirectW = 82,
@@ -77,6 +81,18 @@ bool isClear(const QImage& image, QPoint p) {
     return qAlpha(image.pixel(p)) == 0;
 }
 
+// Region data: the 32-byte header, then the rectangles (left, top, right,
+// bottom). `headerSize` and `type` may be spoiled to damage it.
+QByteArray regionData(const std::vector<QRect>& rects, std::uint32_t headerSize = 32, std::uint32_t type = 1) {
+    QByteArray data;
+    for (std::uint32_t v : {headerSize, type, std::uint32_t(rects.size()), std::uint32_t(rects.size() * 16), 0u, 0u, 0u, 0u})
+        EmfBuilder::append32(data, v);
+    for (const QRect& r : rects)
+        for (int v : {r.left(), r.top(), r.right() + 1, r.bottom() + 1})
+            EmfBuilder::append32(data, EmfBuilder::i(v));
+    return data;
+}
+
 } // namespace
 
 class TestEmf : public QObject {
@@ -93,6 +109,8 @@ private slots:
     void pathsFillAndClip();
     void clipRegionsAndSaveRestore_data();
     void clipRegionsAndSaveRestore();
+    void regionRecordsCoverOnlyTheirRectangles_data();
+    void regionRecordsCoverOnlyTheirRectangles();
     void handlesAreChecked();
     void pointCountsAreChecked_data();
     void pointCountsAreChecked();
@@ -257,6 +275,61 @@ void TestEmf::clipRegionsAndSaveRestore() {
     QVERIFY(isRed(image, QPoint(25, 50)));
     QCOMPARE(isRed(image, QPoint(75, 50)), rightHalfRed);
     QCOMPARE(isClear(image, QPoint(75, 50)), !rightHalfRed);
+}
+
+// Region records fill, paint, frame (as wide as the record says) and invert only their rectangles; damaged region data draws nothing.
+void TestEmf::regionRecordsCoverOnlyTheirRectangles_data() {
+    QTest::addColumn<std::uint32_t>("type");
+    QTest::addColumn<QByteArray>("region");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<std::vector<QPoint>>("painted");
+    QTest::addColumn<std::vector<QPoint>>("clear");
+    const std::vector<QRect> two{QRect(QPoint(10, 10), QPoint(29, 19)), QRect(QPoint(50, 60), QPoint(59, 79))};
+    const QByteArray good = regionData(two);
+    const std::vector<QPoint> inside{{20, 15}, {55, 70}};
+    const std::vector<QPoint> outside{{40, 40}, {20, 70}, {55, 15}, {5, 5}, {90, 90}};
+    const QRgb white = qRgb(255, 255, 255);
+    QTest::newRow("fill") << std::uint32_t(FillRgn) << good << kRed << inside << outside;
+    QTest::newRow("paint") << std::uint32_t(PaintRgn) << good << kRed << inside << outside;
+    QTest::newRow("invert") << std::uint32_t(InvertRgn) << good << white << inside << outside;
+    std::vector<QPoint> frameClear = outside;
+    frameClear.push_back({20, 15}); // more than 4 pixels from every edge
+    QTest::newRow("frame 4 wide") << std::uint32_t(FrameRgn) << good << kRed
+                                  << std::vector<QPoint>{{10, 15}, {12, 15}, {27, 15}, {20, 11}, {57, 70}} << frameClear;
+    const std::vector<QPoint> everywhere{{20, 15}, {55, 70}, {40, 40}, {5, 5}};
+    QTest::newRow("header size wrong") << std::uint32_t(FillRgn) << regionData(two, 33) << kRed
+                                       << std::vector<QPoint>{} << everywhere;
+    QTest::newRow("not rectangles") << std::uint32_t(FillRgn) << regionData(two, 32, 2) << kRed
+                                    << std::vector<QPoint>{} << everywhere;
+    QByteArray tooMany = good;
+    qToLittleEndian<std::uint32_t>(3, tooMany.data() + 8);
+    QTest::newRow("more rectangles than the data") << std::uint32_t(FillRgn) << tooMany << kRed
+                                                   << std::vector<QPoint>{} << everywhere;
+}
+
+void TestEmf::regionRecordsCoverOnlyTheirRectangles() {
+    QFETCH(std::uint32_t, type);
+    QFETCH(QByteArray, region);
+    QFETCH(QRgb, colour);
+    QFETCH(std::vector<QPoint>, painted);
+    QFETCH(std::vector<QPoint>, clear);
+    EmfBuilder b = redCanvas();
+    QByteArray body;
+    for (std::uint32_t v : {10u, 10u, 60u, 80u, std::uint32_t(region.size())}) // bounds, region size
+        EmfBuilder::append32(body, v);
+    if (type == FillRgn || type == FrameRgn)
+        EmfBuilder::append32(body, 1); // the red brush
+    if (type == FrameRgn) {
+        EmfBuilder::append32(body, 4); // width
+        EmfBuilder::append32(body, 4); // height
+    }
+    body.append(region);
+    b.raw(type, body);
+    const QImage image = render(b.bytes());
+    for (const QPoint& p : painted)
+        QVERIFY2(image.pixel(p) == (colour | 0xFF000000), qPrintable(QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y())));
+    for (const QPoint& p : clear)
+        QVERIFY2(isClear(image, p), qPrintable(QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y())));
 }
 
 // Objects created or selected outside the header's handle table are ignored; stock objects work.

@@ -6,6 +6,7 @@
 #include "test_metafile_builder.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QtTest>
 
 using namespace gb;
@@ -29,6 +30,11 @@ enum : std::uint16_t {
     Rectangle = 0x041B,
     TextOut = 0x0521,
     Escape = 0x0626,
+    InvertRegion = 0x012A,
+    PaintRegion = 0x012B,
+    FillRegion = 0x0228,
+    FrameRegion = 0x0429,
+    CreateRegion = 0x06FF,
 };
 
 const QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255), kGreen = qRgb(0, 255, 0);
@@ -55,6 +61,50 @@ QImage render(const QByteArray& bytes, QSize size = QSize(100, 100)) {
     return (*picture)->render(size).convertToFormat(QImage::Format_ARGB32);
 }
 
+// A region record's parameters: the region header (bounding box from the
+// scans), then each scan as its count, top, bottom, left/right pairs and
+// the count again. A scan is {top, bottom, left, right, left, right...}.
+std::vector<int> regionRecord(const std::vector<std::vector<int>>& scans) {
+    std::vector<int> body;
+    int left = 32767, top = 32767, right = -32768, bottom = -32768, maxScan = 0;
+    for (const auto& scan : scans) {
+        const int count = int(scan.size()) - 2;
+        body.push_back(count);
+        body.insert(body.end(), scan.begin(), scan.end());
+        body.push_back(count);
+        maxScan = std::max(maxScan, count);
+        top = std::min(top, scan[0]);
+        bottom = std::max(bottom, scan[1]);
+        for (std::size_t i = 2; i < scan.size(); ++i) {
+            left = std::min(left, scan[i]);
+            right = std::max(right, scan[i]);
+        }
+    }
+    std::vector<int> out{0, 6, 0, 0, int(22 + 2 * body.size()), int(scans.size()), maxScan, left, top, right, bottom};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// Two bands low in a 10000-unit picture: 7000-7500 from x 1000 to 3000,
+// 7500-8000 from 1000 to 3000 and from 5000 to 6000.
+std::vector<int> lowBandsRegion() {
+    return regionRecord({{7000, 7500, 1000, 3000}, {7500, 8000, 1000, 3000, 5000, 6000}});
+}
+
+// A 10000-unit picture with a null pen in slot 0 and a red brush in slot 1,
+// both selected.
+WmfBuilder canvas10000() {
+    WmfBuilder b;
+    b.record(SetWindowOrg, {0, 0}).record(SetWindowExt, {10000, 10000});
+    b.record(CreatePen, {5, 0, 0, 0, 0}).record(SelectObject, {0});
+    b.record(CreateBrush, solidBrush(kRed)).record(SelectObject, {1});
+    return b;
+}
+
+QImage render10000(const WmfBuilder& b) {
+    return render(b.bytes(true, 0, 0, 10000, 10000, 1440));
+}
+
 QRgb at(const QImage& image, QPoint p) {
     return image.pixel(p);
 }
@@ -71,6 +121,7 @@ class TestWmf : public QObject {
 private slots:
     void naturalSizeFromPlaceableHeader_data();
     void naturalSizeFromPlaceableHeader();
+    void naturalSizeWithoutPlaceableHeader_data();
     void naturalSizeWithoutPlaceableHeader();
     void windowMapsOntoFrame_data();
     void windowMapsOntoFrame();
@@ -83,6 +134,10 @@ private slots:
     void textAlignment();
     void damagedRecords_data();
     void damagedRecords();
+    void regionFillCoversOnlyItsScans_data();
+    void regionFillCoversOnlyItsScans();
+    void damagedRegionsDrawNothing_data();
+    void damagedRegionsDrawNothing();
     void escapeRecordsAreInert();
     void stretchedPlaybackStaysSharp();
 };
@@ -111,13 +166,29 @@ void TestWmf::naturalSizeFromPlaceableHeader() {
     QCOMPARE((*picture)->pixelSize(), QSize(twips.width() / 15, twips.height() / 15));
 }
 
-// Without a placeable header the first window the records set is the frame, in twips.
+// Without a placeable header the first window extent is the picture's size in pixels (15 twips each), whatever its direction; with no window the drawing's own extent in pixels is.
+void TestWmf::naturalSizeWithoutPlaceableHeader_data() {
+    QTest::addColumn<std::vector<int>>("windowExt"); // y, x as the record stores them; empty for none
+    QTest::addColumn<QSize>("twips");
+    QTest::newRow("324 x 252 window") << std::vector<int>{252, 324} << QSize(324 * 15, 252 * 15);
+    QTest::newRow("y axis up") << std::vector<int>{-252, 324} << QSize(324 * 15, 252 * 15);
+    QTest::newRow("both axes flipped") << std::vector<int>{-1440, -2880} << QSize(2880 * 15, 1440 * 15);
+    QTest::newRow("no window: what the drawing covers") << std::vector<int>{} << QSize(60 * 15, 40 * 15);
+}
+
 void TestWmf::naturalSizeWithoutPlaceableHeader() {
+    QFETCH(std::vector<int>, windowExt);
+    QFETCH(QSize, twips);
     WmfBuilder c;
-    c.record(SetWindowOrg, {0, 0}).record(SetWindowExt, {1440, 2880}).record(Rectangle, {1440, 2880, 0, 0});
+    c.record(CreatePen, {5, 0, 0, 0, 0}).record(SelectObject, {0}); // null pen: the drawing is exactly 60 x 40
+    c.record(SetWindowOrg, {0, 0});
+    if (!windowExt.empty())
+        c.record(SetWindowExt, windowExt);
+    c.record(Rectangle, {40, 60, 0, 0});
     const Expected<PicturePtr> picture = decodeMetafile(c.bytes(false));
     QVERIFY2(picture.ok(), qPrintable(picture.reason()));
-    QCOMPARE((*picture)->naturalSizeTwips(15), QSize(2880, 1440));
+    QCOMPARE((*picture)->naturalSizeTwips(15), twips);
+    QCOMPARE((*picture)->pixelSize(), QSize(twips.width() / 15, twips.height() / 15));
 }
 
 // The records' window (origin, extent, either direction) maps onto the frame.
@@ -331,6 +402,80 @@ void TestWmf::damagedRecords() {
     }
     const QImage image = (*picture)->render(QSize(100, 100)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.pixel(50, 50) == (kRed | 0xFF000000), redDrawn);
+}
+
+// Filling or painting a region covers its scans and nothing else; a frame keeps to the region's edges; inverting touches only the scans.
+void TestWmf::regionFillCoversOnlyItsScans_data() {
+    QTest::addColumn<std::vector<int>>("record"); // function, params... (region in slot 2)
+    QTest::addColumn<QRgb>("inside");            // colour at the inside points
+    QTest::addColumn<std::vector<QPoint>>("insidePoints");
+    QTest::addColumn<std::vector<QPoint>>("clearPoints");
+    const std::vector<QPoint> bands{{20, 72}, {20, 78}, {55, 78}};
+    const std::vector<QPoint> outside{{55, 72}, {40, 78}, {20, 50}, {20, 20}, {20, 90}, {55, 50}};
+    QTest::newRow("fill") << std::vector<int>{FillRegion, 2, 1} << kRed << bands << outside;
+    QTest::newRow("paint") << std::vector<int>{PaintRegion, 2} << kRed << bands << outside;
+    std::vector<QPoint> frameClear = outside;
+    frameClear.push_back({20, 75}); // well inside the region, away from its edges
+    QTest::newRow("frame") << std::vector<int>{FrameRegion, 2, 1, 100, 100} << kRed
+                           << std::vector<QPoint>{{10, 75}, {20, 70}, {59, 78}} << frameClear;
+    QTest::newRow("invert") << std::vector<int>{InvertRegion, 2} << qRgb(255, 255, 255) << bands << outside;
+}
+
+void TestWmf::regionFillCoversOnlyItsScans() {
+    QFETCH(std::vector<int>, record);
+    QFETCH(QRgb, inside);
+    QFETCH(std::vector<QPoint>, insidePoints);
+    QFETCH(std::vector<QPoint>, clearPoints);
+    WmfBuilder b = canvas10000();
+    b.record(CreateRegion, lowBandsRegion());
+    b.record(std::uint16_t(record[0]), std::vector<int>(record.begin() + 1, record.end()));
+    const Expected<PicturePtr> picture = decodeMetafile(b.bytes(true, 0, 0, 10000, 10000, 1440));
+    QVERIFY2(picture.ok(), qPrintable(picture.reason()));
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(inside == kRed ? Qt::transparent : Qt::black);
+    {
+        QPainter painter(&image);
+        const QRectF whole(0, 0, 100, 100);
+        (*picture)->draw(painter, whole, whole);
+    }
+    for (const QPoint& p : insidePoints)
+        QVERIFY2(image.pixel(p) == (inside | 0xFF000000), qPrintable(QStringLiteral("(%1, %2) %3").arg(p.x()).arg(p.y()).arg(image.pixel(p), 0, 16)));
+    for (const QPoint& p : clearPoints)
+        QVERIFY2((image.pixel(p) & 0xFFFFFF) == 0, qPrintable(QStringLiteral("(%1, %2) %3").arg(p.x()).arg(p.y()).arg(image.pixel(p), 0, 16)));
+}
+
+// A region whose scans do not add up (odd count, counts that differ, a scan past the record, no scans at all) is ignored: nothing is filled, and later objects keep their slots.
+void TestWmf::damagedRegionsDrawNothing_data() {
+    QTest::addColumn<std::vector<int>>("region");
+    std::vector<int> odd = regionRecord({{7000, 8000, 1000, 3000}});
+    odd[11] = 3;
+    odd[16] = 3;
+    QTest::newRow("odd count") << odd;
+    std::vector<int> mismatch = regionRecord({{7000, 8000, 1000, 3000}});
+    mismatch[16] = 4;
+    QTest::newRow("counts differ") << mismatch;
+    std::vector<int> tooMany = regionRecord({{7000, 8000, 1000, 3000}});
+    tooMany[5] = 2;
+    QTest::newRow("more scans than the record holds") << tooMany;
+    std::vector<int> longScan = regionRecord({{7000, 8000, 1000, 3000}});
+    longScan[11] = 400;
+    QTest::newRow("scan longer than the record") << longScan;
+    std::vector<int> none{0, 6, 0, 0, 22, 0, 0, 0, 0, 10000, 10000};
+    QTest::newRow("no scans") << none;
+    QTest::newRow("cut inside the header") << std::vector<int>{0, 6, 0, 0, 22, 1};
+}
+
+void TestWmf::damagedRegionsDrawNothing() {
+    QFETCH(std::vector<int>, region);
+    WmfBuilder b = canvas10000();
+    b.record(CreateRegion, region);
+    b.record(FillRegion, {2, 1}).record(PaintRegion, {2});
+    b.record(CreateBrush, solidBrush(kBlue)).record(SelectObject, {3}).record(Rectangle, {1000, 1000, 0, 0});
+    const QImage image = render10000(b);
+    QVERIFY(!image.isNull());
+    QCOMPARE(at(image, QPoint(5, 5)), kBlue | 0xFF000000);
+    for (const QPoint p : {QPoint(20, 75), QPoint(50, 50), QPoint(90, 90)})
+        QVERIFY(isClear(image, p));
 }
 
 // Escape records (an abort procedure among them) are data, never acted on; drawing goes on after them.
