@@ -24,8 +24,6 @@ constexpr qsizetype kMaxTextChars = 4096;
 constexpr std::int64_t kRowCutPixels = 256 * 1024;
 constexpr double kSpareRows = 2;
 
-constexpr int kSymbolCharset = 2;
-
 double axisScale(const QTransform& t, double dx, double dy) {
     const QPointF v = t.map(QPointF(dx, dy)) - t.map(QPointF(0, 0));
     return std::hypot(v.x(), v.y());

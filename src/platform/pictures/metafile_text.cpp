@@ -7,7 +7,6 @@ namespace gb::metafile {
 
 namespace {
 
-constexpr int kSymbolCharset = 2;
 constexpr char32_t kReplacement = 0xFFFD;
 
 constexpr std::array<char16_t, 32> kCp1252High = {

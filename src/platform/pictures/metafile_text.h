@@ -13,6 +13,9 @@
 
 namespace gb::metafile {
 
+// SYMBOL_CHARSET: the font's bytes are its own codes.
+constexpr int kSymbolCharset = 2;
+
 // Characters with the record codes (bytes or 16-bit units) each took.
 using SourceText = std::vector<CodedChar>;
 
