@@ -413,6 +413,12 @@ QFont Player::makeFont(double* emOut) const {
 
 void Player::ansiText(QPointF reference, Bytes bytes, std::vector<double> dx, std::uint32_t options,
                       const std::optional<QRectF>& rect) {
+    // Only the characters drawn are decoded (two bytes at most each).
+    const std::size_t most = 2 * std::size_t(kMaxTextChars);
+    if (bytes.size() > most)
+        bytes = bytes.first(most);
+    if (dx.size() > most)
+        dx.resize(most);
     // A symbol font's bytes are its own codes, whatever set it names.
     const FontSpec& font = dc_.state().font;
     const int charset = symbolFontOf(font.face) != SymbolFont::None ? kSymbolCharset : font.charset;
