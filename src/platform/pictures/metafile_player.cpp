@@ -503,8 +503,11 @@ void Player::text(QPointF reference, SourceText chars, std::vector<double> dx, s
     item.origin = p + u * along + n * down;
 
     if (useCp && xScale > 0) {
+        // The text runs rightwards on the device, which is leftwards in
+        // logical units when the mapping mirrors x.
         const double advance = (st.textAlign & kCenter) == kRight ? -width : width;
-        dc_.state().currentPosition = reference + QPointF(advance / xScale, 0);
+        const double logicalX = xAxis.x() < 0 ? -advance / xScale : advance / xScale;
+        dc_.state().currentPosition = reference + QPointF(logicalX, 0);
     }
     if (em < 0.5 || !std::isfinite(item.origin.x()) || !std::isfinite(item.origin.y()))
         return;

@@ -168,6 +168,8 @@ class TestMetafileText : public QObject {
 private slots:
     void rotatedTextTurnsWithMirroredAxes_data();
     void rotatedTextTurnsWithMirroredAxes();
+    void updatedPositionFollowsTheText_data();
+    void updatedPositionFollowsTheText();
     void charsetTextIsDecoded_data();
     void charsetTextIsDecoded();
     void symbolFontsShowTheirCharacters_data();
@@ -235,6 +237,30 @@ void TestMetafileText::rotatedTextTurnsWithMirroredAxes() {
         QVERIFY2(ink.bottom() <= 102 && ink.top() < 40, qPrintable(QStringLiteral("ink from %1 to %2").arg(ink.top()).arg(ink.bottom())));
     else
         QVERIFY2(ink.top() >= 98 && ink.bottom() > 160, qPrintable(QStringLiteral("ink from %1 to %2").arg(ink.top()).arg(ink.bottom())));
+}
+
+// Text drawn from the current position moves it to the end of the text
+// as seen on the device, also when the mapping runs x leftwards, so the
+// next piece of text follows on instead of overlapping.
+void TestMetafileText::updatedPositionFollowsTheText_data() {
+    QTest::addColumn<int>("xSign");
+    QTest::newRow("x rightwards") << 1;
+    QTest::newRow("x leftwards") << -1;
+}
+
+void TestMetafileText::updatedPositionFollowsTheText() {
+    QFETCH(int, xSign);
+    constexpr int kUpdateCp = 1;
+    WmfBuilder b;
+    b.record(WmfSetWindowOrg, {0, xSign < 0 ? 100 : 0}).record(WmfSetWindowExt, {100, 100 * xSign});
+    b.record(WmfSetTextAlign, {kBaseline | kUpdateCp});
+    b.rawRecord(WmfCreateFontIndirect, wmfFont(-20, 0, 0, "Arial")).record(WmfSelectObject, {0});
+    b.rawRecord(WmfExtTextOut, wmfExtTextOut(0, 0, "AB", {15, 15}));
+    b.rawRecord(WmfExtTextOut, wmfExtTextOut(0, 0, "CD", {15, 15}));
+    const std::vector<metafile::TextItem> texts = playWmfText(b);
+    QCOMPARE(texts.size(), std::size_t(2));
+    QCOMPARE(texts[1].origin.x(), texts[0].origin.x() + 30);
+    QCOMPARE(texts[1].origin.y(), texts[0].origin.y());
 }
 
 // 8-bit text is decoded by its font's character set, double-byte sets
