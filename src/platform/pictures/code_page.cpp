@@ -89,8 +89,10 @@ std::optional<std::vector<CodedChar>> decodeCodePage(Bytes bytes, int codePage) 
             ++i;
             continue;
         }
-        if (count == 0) // a byte that stands for nothing still takes its place
-            codes[0] = kReplacement, count = 1;
+        if (count == 0) { // a byte that stands for nothing still takes its place
+            codes[0] = kReplacement;
+            count = 1;
+        }
         for (int k = 0; k < count; ++k)
             out.push_back({codes[std::size_t(k)], std::uint8_t(k == 0 ? length : 0)});
         i += length;
