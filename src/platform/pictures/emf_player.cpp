@@ -47,6 +47,16 @@ QPointF readPointL(ByteReader& r) {
     return QPointF(x, y);
 }
 
+// `chars` 16-bit units of text from `at` in a record (checked by the caller).
+QString wideText(Bytes record, std::size_t at, std::uint32_t chars) {
+    ByteReader r(record, at);
+    QString text;
+    text.reserve(qsizetype(chars));
+    for (std::uint32_t i = 0; i < chars; ++i)
+        text.append(QChar(char16_t(r.u16())));
+    return text;
+}
+
 std::optional<QTransform> readXform(ByteReader& r) {
     const double m11 = r.f32(), m12 = r.f32(), m21 = r.f32(), m22 = r.f32(), dx = r.f32(), dy = r.f32();
     for (double v : {m11, m12, m21, m22, dx, dy})
@@ -781,15 +791,6 @@ void EmfPlayer::record(const EmfRecord& rec) {
         const std::size_t charSize = rec.type == ExtTextOutW ? 2 : 1;
         if (offString > rec.size || chars > (rec.size - offString) / charSize)
             break;
-        QString text;
-        if (rec.type == ExtTextOutW) {
-            ByteReader s(record, offString);
-            text.reserve(qsizetype(chars));
-            for (std::uint32_t i = 0; i < chars; ++i)
-                text.append(QChar(char16_t(s.u16())));
-        } else {
-            text = decodeAnsiText(record.subspan(offString, chars), st.font.charset);
-        }
         std::vector<double> dx;
         const std::size_t dxStep = (options & 0x2000) ? 8 : 4; // ETO_PDY: x and y advances
         if (offDx != 0 && offDx <= rec.size && chars <= (rec.size - offDx) / dxStep) {
@@ -804,7 +805,10 @@ void EmfPlayer::record(const EmfRecord& rec) {
         std::optional<QRectF> box;
         if (options & 0x6)
             box = rect;
-        player_.text(reference, text, dx, options, box);
+        if (rec.type == ExtTextOutW)
+            player_.text(reference, sourceTextOf(wideText(record, offString, chars)), std::move(dx), options, box);
+        else
+            player_.ansiText(reference, record.subspan(offString, chars), std::move(dx), options, box);
         break;
     }
     case SmallTextOut: {
@@ -822,14 +826,12 @@ void EmfPlayer::record(const EmfRecord& rec) {
         const std::size_t at = r.position();
         if (chars > (rec.size - at) / (small ? 1 : 2))
             break;
-        QString text;
-        if (small) {
-            text = decodeAnsiText(record.subspan(at, chars), st.font.charset);
-        } else {
-            for (std::uint32_t i = 0; i < chars; ++i)
-                text.append(QChar(char16_t(r.u16())));
-        }
-        player_.text(reference, text, {}, options & 0x6, (options & 0x6) ? box : std::nullopt);
+        if (!(options & 0x6))
+            box = std::nullopt;
+        if (small)
+            player_.ansiText(reference, record.subspan(at, chars), {}, options & 0x6, box);
+        else
+            player_.text(reference, sourceTextOf(wideText(record, at, chars)), {}, options & 0x6, box);
         break;
     }
     case GradientFill: {

@@ -24,40 +24,6 @@ constexpr qsizetype kMaxTextChars = 4096;
 constexpr std::int64_t kRowCutPixels = 256 * 1024;
 constexpr double kSpareRows = 2;
 
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The Symbol font's codes 0x20..0xFF as Unicode (0 keeps the code).
-constexpr std::array<char16_t, 224> kSymbol = {
-    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B,
-    0x002C, 0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7,
-    0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F,
-    0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B,
-    0x2234, 0x005D, 0x22A5, 0x005F, 0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3,
-    0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3,
-    0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0x0020,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
-    0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
-    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118,
-    0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
-    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
-    0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
-    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, 0x0020, 0x232A, 0x222B, 0x2320,
-    0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0020};
-
-constexpr int kSymbolCharset = 2;
-
-// The Symbol font (and its look-alikes) draws Greek and mathematical
-// signs at the codes of Latin letters.
-bool isSymbolFont(const FontSpec& font) {
-    return font.face.contains(QLatin1String("Symbol"), Qt::CaseInsensitive);
-}
-
 double axisScale(const QTransform& t, double dx, double dy) {
     const QPointF v = t.map(QPointF(dx, dy)) - t.map(QPointF(0, 0));
     return std::hypot(v.x(), v.y());
@@ -98,31 +64,6 @@ QColor colorFromRef(std::uint32_t ref, const std::vector<QRgb>& palette) {
         return index < palette.size() ? QColor(palette[index]) : QColor(Qt::black);
     }
     return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-QString mapSymbolText(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        char16_t u = c.unicode();
-        if (u >= 0xF020 && u <= 0xF0FF)
-            u = char16_t(u - 0xF000);
-        if (u >= 0x20 && u <= 0xFF && kSymbol[u - 0x20] != 0)
-            u = kSymbol[u - 0x20];
-        c = QChar(u);
-    }
-    return out;
-}
-
-QString decodeAnsiText(Bytes bytes, int charset) {
-    QString out;
-    out.reserve(qsizetype(bytes.size()));
-    for (std::uint8_t b : bytes) {
-        if (b >= 0x80 && b <= 0x9F && charset != kSymbolCharset)
-            out.append(QChar(kCp1252High[b - 0x80]));
-        else
-            out.append(QChar(char16_t(b)));
-    }
-    return out;
 }
 
 Player::Player(DeviceContext& dc, Canvas& canvas, const QTransform& deviceToTarget, Budget& budget)
@@ -423,14 +364,21 @@ QFont Player::makeFont(double* emOut) const {
     const FontSpec& spec = dc_.state().font;
     const QTransform t = toTarget();
     const double yScale = axisScale(t, 0, 1);
-    QString face = spec.face.isEmpty() ? QStringLiteral("Arial") : spec.face;
-    // Symbol text is mapped to Unicode, so a text face with Greek and
-    // mathematical signs draws it.
-    const bool symbol = isSymbolFont(spec);
-    if (symbol)
-        face = QStringLiteral("Times New Roman");
-    QFont font(face);
-    font.setStyleHint(symbol ? QFont::Serif : QFont::SansSerif);
+    QFont font(spec.face.isEmpty() ? QStringLiteral("Arial") : spec.face);
+    font.setStyleHint(QFont::SansSerif);
+    // Symbol font text is mapped to Unicode, so faces that have those
+    // characters draw it: a text face with Greek and mathematical signs for
+    // Symbol, a face with the dingbat and arrow blocks for the others.
+    switch (symbolFontOf(spec.face)) {
+    case SymbolFont::None: break;
+    case SymbolFont::Symbol:
+        font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Symbola")});
+        font.setStyleHint(QFont::Serif);
+        break;
+    default:
+        font.setFamilies({QStringLiteral("Symbola"), QStringLiteral("DejaVu Sans")});
+        break;
+    }
     font.setHintingPreference(QFont::PreferNoHinting);
     double em;
     if (spec.height < 0) {
@@ -463,14 +411,31 @@ QFont Player::makeFont(double* emOut) const {
     return font;
 }
 
-void Player::text(QPointF reference, const QString& textIn, const std::vector<double>& dx, std::uint32_t options,
+void Player::ansiText(QPointF reference, Bytes bytes, std::vector<double> dx, std::uint32_t options,
+                      const std::optional<QRectF>& rect) {
+    // Only the characters drawn are decoded (two bytes at most each).
+    const std::size_t most = 2 * std::size_t(kMaxTextChars);
+    if (bytes.size() > most)
+        bytes = bytes.first(most);
+    if (dx.size() > most)
+        dx.resize(most);
+    // A symbol font's bytes are its own codes, whatever set it names.
+    const FontSpec& font = dc_.state().font;
+    const int charset = symbolFontOf(font.face) != SymbolFont::None ? kSymbolCharset : font.charset;
+    text(reference, decodeCharsetText(bytes, charset), std::move(dx), options, rect);
+}
+
+void Player::text(QPointF reference, SourceText chars, std::vector<double> dx, std::uint32_t options,
                   const std::optional<QRectF>& rect) {
-    if (!budget_.charge(std::uint64_t(textIn.size()) * 4 + 1))
+    if (!budget_.charge(std::uint64_t(chars.size()) * 4 + 1))
         return;
-    if (textIn.size() > kMaxTextChars) {
-        text(reference, textIn.left(kMaxTextChars), dx.size() > std::size_t(kMaxTextChars)
-                 ? std::vector<double>(dx.begin(), dx.begin() + kMaxTextChars) : dx, options, rect);
-        return;
+    if (chars.size() > std::size_t(kMaxTextChars)) {
+        chars.resize(std::size_t(kMaxTextChars));
+        std::size_t codes = 0;
+        for (const CodedChar& c : chars)
+            codes += c.bytes;
+        if (dx.size() > codes)
+            dx.resize(codes);
     }
     const DcState& st = dc_.state();
     const QTransform t = toTarget();
@@ -482,7 +447,7 @@ void Player::text(QPointF reference, const QString& textIn, const std::vector<do
         box.addRect(rect->normalized());
         paintTarget(t.map(box), QPen(Qt::NoPen), QBrush(st.bkColor), false);
     }
-    if (textIn.isEmpty())
+    if (chars.empty())
         return;
 
     const bool useCp = (st.textAlign & kUpdateCp) != 0;
@@ -492,7 +457,8 @@ void Player::text(QPointF reference, const QString& textIn, const std::vector<do
     double em = 0;
     TextItem item;
     item.font = makeFont(&em);
-    item.text = isSymbolFont(st.font) ? mapSymbolText(textIn) : textIn;
+    mapSymbolCodes(chars, symbolFontOf(st.font.face));
+    item.text = textString(chars);
     item.color = st.textColor;
 
     // Baseline direction: the escapement, turned with any world rotation.
@@ -500,12 +466,17 @@ void Player::text(QPointF reference, const QString& textIn, const std::vector<do
     const double xScale = std::hypot(xAxis.x(), xAxis.y());
     const QTransform& w = st.world;
     const double worldAngle = std::atan2(w.m12(), w.m11()) * 180 / std::numbers::pi;
-    item.angle = worldAngle - st.font.escapement / 10.0;
+    // The escapement turns counter-clockwise as seen on the device, unless
+    // the mapping mirrors one axis: then it turns clockwise, so a title at
+    // 270 degrees beside a chart whose y axis points up reads upwards. The
+    // glyphs themselves are never mirrored.
+    const double escapement = st.font.escapement / 10.0;
+    item.angle = worldAngle - (dc_.logicalToDevice().determinant() < 0 ? -escapement : escapement);
 
     if (!dx.empty()) {
-        item.advances.reserve(dx.size());
-        for (double d : dx)
-            item.advances.push_back(d * xScale);
+        item.advances = unitAdvances(chars, dx);
+        for (double& d : item.advances)
+            d *= xScale;
     } else if (st.textCharExtra != 0) {
         const QFontMetricsF fm(item.font);
         for (QChar c : item.text)
@@ -532,8 +503,11 @@ void Player::text(QPointF reference, const QString& textIn, const std::vector<do
     item.origin = p + u * along + n * down;
 
     if (useCp && xScale > 0) {
+        // The text runs rightwards on the device, which is leftwards in
+        // logical units when the mapping mirrors x.
         const double advance = (st.textAlign & kCenter) == kRight ? -width : width;
-        dc_.state().currentPosition = reference + QPointF(advance / xScale, 0);
+        const double logicalX = xAxis.x() < 0 ? -advance / xScale : advance / xScale;
+        dc_.state().currentPosition = reference + QPointF(logicalX, 0);
     }
     if (em < 0.5 || !std::isfinite(item.origin.x()) || !std::isfinite(item.origin.y()))
         return;

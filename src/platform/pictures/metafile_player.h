@@ -7,6 +7,7 @@
 #include "platform/pictures/metafile_bytes.h"
 #include "platform/pictures/metafile_canvas.h"
 #include "platform/pictures/metafile_dc.h"
+#include "platform/pictures/metafile_text.h"
 
 #include <QElapsedTimer>
 #include <cstdint>
@@ -37,13 +38,6 @@ private:
 // A colour reference: RGB in the low three bytes, or a palette index when
 // the high byte is 1.
 QColor colorFromRef(std::uint32_t ref, const std::vector<QRgb>& palette);
-
-// 8-bit text in a font's character set (Windows-1252 for the usual ones,
-// the Symbol encoding for the symbol set) as Unicode.
-QString decodeAnsiText(Bytes bytes, int charset);
-// Characters of the Symbol font given in its private-use range or as
-// Latin-1, mapped to the Unicode characters they show.
-QString mapSymbolText(const QString& text);
 
 enum class ArcKind { Arc, Pie, Chord };
 
@@ -85,10 +79,13 @@ public:
     void widenPath();
 
     // Text at a logical reference point. `dx` holds logical advances per
-    // character (may be empty); `rect` is the opaque/clip rectangle of
-    // ETO_OPAQUE (2) and ETO_CLIPPED (4) in `options`.
-    void text(QPointF reference, const QString& text, const std::vector<double>& dx, std::uint32_t options,
+    // code of the record (may be empty); `rect` is the opaque/clip
+    // rectangle of ETO_OPAQUE (2) and ETO_CLIPPED (4) in `options`.
+    void text(QPointF reference, SourceText text, std::vector<double> dx, std::uint32_t options,
               const std::optional<QRectF>& rect);
+    // 8-bit text in the selected font's character set, `dx` per byte.
+    void ansiText(QPointF reference, Bytes bytes, std::vector<double> dx, std::uint32_t options,
+                  const std::optional<QRectF>& rect);
 
     // Before a bitmap of `size` is decoded for drawing `source` (rows
     // counted from the top) into the logical rectangle `dest`: the rows of

@@ -200,14 +200,14 @@ private:
 
     void text(QPointF at, Bytes chars, const Params& p, std::size_t dxWord, std::uint32_t options,
               std::optional<QRectF> rect) {
-        const QString s = decodeAnsiText(chars, dc_.state().font.charset);
+        // One advance per byte; a double-byte character takes two.
         std::vector<double> dx;
-        if (p.has(dxWord + std::size_t(s.size()))) {
-            dx.reserve(std::size_t(s.size()));
-            for (qsizetype i = 0; i < s.size(); ++i)
-                dx.push_back(p.w(dxWord + std::size_t(i)));
+        if (p.has(dxWord + chars.size())) {
+            dx.reserve(chars.size());
+            for (std::size_t i = 0; i < chars.size(); ++i)
+                dx.push_back(p.w(dxWord + i));
         }
-        player_.text(at, s, dx, options, rect);
+        player_.ansiText(at, chars, std::move(dx), options, rect);
     }
 
     void blit(Bytes dib, std::uint32_t usage, QRectF src, QRectF dest, std::uint32_t rop) {
@@ -405,7 +405,7 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
         const std::size_t words = (n + 1) / 2;
         if (!p.has(strWord + words)) {
             if (rect && (options & 2))
-                player_.text(at, QString(), {}, options, rect);
+                player_.text(at, {}, {}, options, rect);
             break;
         }
         text(at, p.from(strWord).subspan(0, n), p, strWord + words, options, rect);
@@ -538,7 +538,7 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
             std::size_t len = 0;
             while (len < face.size() && face[len] != 0)
                 ++len;
-            font.face = decodeAnsiText(face.subspan(0, len), 0).trimmed();
+            font.face = decodeAnsiText(face.subspan(0, len), font.charset).trimmed();
         }
         add(font);
         break;
