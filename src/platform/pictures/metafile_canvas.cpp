@@ -36,7 +36,7 @@ double textWidth(const TextItem& item) {
 }
 
 PainterCanvas::PainterCanvas(QPainter& painter, const QRectF& visible)
-    : painter_(painter), base_(painter.transform()), visible_(visible) {
+    : painter_(painter), base_(painter.transform()), visible_(visible), hints_(painter.renderHints()) {
     painter_.setClipRect(visible_, Qt::IntersectClip);
 }
 
@@ -50,6 +50,12 @@ void PainterCanvas::setClip(const std::optional<QPainterPath>& clip) {
 
 void PainterCanvas::setCompositionMode(QPainter::CompositionMode mode) {
     painter_.setCompositionMode(mode);
+    // Raster operations combine whole pixels: a smoothed edge or a blended
+    // neighbour would change bits that the operation leaves alone.
+    const QPainter::RenderHints smoothing = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    painter_.setRenderHints(smoothing, false);
+    if (mode == QPainter::CompositionMode_SourceOver)
+        painter_.setRenderHints(hints_ & smoothing, true);
 }
 
 void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
@@ -59,6 +65,21 @@ void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QB
         const QRectF r = path.controlPointRect();
         if (r.width() > kMaxDashedExtent || r.height() > kMaxDashedExtent)
             p.setStyle(Qt::SolidLine);
+    }
+    // Hairlines are drawn crisp, one whole pixel wide: a line at y covers
+    // the row of pixels below y, as on the device the picture was made for.
+    if (p.isCosmetic() && p.style() != Qt::NoPen && painter_.testRenderHint(QPainter::Antialiasing)) {
+        if (brush.style() != Qt::NoBrush) {
+            painter_.setPen(Qt::NoPen);
+            painter_.setBrush(brush);
+            painter_.drawPath(path);
+        }
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+        painter_.setPen(p);
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPath(path);
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        return;
     }
     painter_.setPen(p);
     painter_.setBrush(brush);
