@@ -52,10 +52,18 @@ void PainterCanvas::setCompositionMode(QPainter::CompositionMode mode) {
     painter_.setCompositionMode(mode);
     // Raster operations combine whole pixels: a smoothed edge or a blended
     // neighbour would change bits that the operation leaves alone.
-    const QPainter::RenderHints smoothing = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
-    painter_.setRenderHints(smoothing, false);
-    if (mode == QPainter::CompositionMode_SourceOver)
-        painter_.setRenderHints(hints_ & smoothing, true);
+    smoothing_ = mode == QPainter::CompositionMode_SourceOver;
+    smooth(smoothing_);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform,
+                           smoothing_ && hints_.testFlag(QPainter::SmoothPixmapTransform));
+}
+
+void PainterCanvas::smooth(bool on) {
+    // The painter redoes its clip when the hint changes, so it changes only
+    // when it must.
+    on = on && hints_.testFlag(QPainter::Antialiasing);
+    if (painter_.testRenderHint(QPainter::Antialiasing) != on)
+        painter_.setRenderHint(QPainter::Antialiasing, on);
 }
 
 void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
@@ -68,19 +76,20 @@ void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QB
     }
     // Hairlines are drawn crisp, one whole pixel wide: a line at y covers
     // the row of pixels below y, as on the device the picture was made for.
-    if (p.isCosmetic() && p.style() != Qt::NoPen && painter_.testRenderHint(QPainter::Antialiasing)) {
+    if (p.isCosmetic() && p.style() != Qt::NoPen) {
         if (brush.style() != Qt::NoBrush) {
+            smooth(smoothing_);
             painter_.setPen(Qt::NoPen);
             painter_.setBrush(brush);
             painter_.drawPath(path);
         }
-        painter_.setRenderHint(QPainter::Antialiasing, false);
+        smooth(false);
         painter_.setPen(p);
         painter_.setBrush(Qt::NoBrush);
         painter_.drawPath(path);
-        painter_.setRenderHint(QPainter::Antialiasing, true);
         return;
     }
+    smooth(smoothing_);
     painter_.setPen(p);
     painter_.setBrush(brush);
     painter_.drawPath(path);
@@ -92,6 +101,7 @@ void PainterCanvas::drawText(const TextItem& item) {
     if (item.angle != 0)
         t.rotate(item.angle);
     painter_.setTransform(t);
+    smooth(smoothing_);
     painter_.setFont(item.font);
     painter_.setPen(item.color);
     if (item.advances.empty())
@@ -103,6 +113,7 @@ void PainterCanvas::drawText(const TextItem& item) {
 void PainterCanvas::drawImage(const QImage& image, const QRectF& source, const QRectF& dest,
                               const QTransform& destToTarget) {
     painter_.setTransform(destToTarget * base_);
+    smooth(smoothing_);
     painter_.drawImage(dest, image, source);
 }
 

@@ -63,7 +63,10 @@ private:
     QPainter& painter_;
     QTransform base_;
     QRectF visible_;
+    void smooth(bool on);
+
     QPainter::RenderHints hints_;
+    bool smoothing_ = true;
     bool clipped_ = false;
 };
 

@@ -38,7 +38,6 @@ enum : std::uint16_t {
     WmfDibCreatePatternBrush = 0x0142,
     WmfCreatePen = 0x02FA,
     WmfRectangle = 0x041B,
-    WmfPatBlt = 0x061D,
 };
 
 constexpr std::uint32_t kNullPen = 0x80000008u;
