@@ -76,20 +76,8 @@ void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QB
     }
     // Hairlines are drawn crisp, one whole pixel wide: a line at y covers
     // the row of pixels below y, as on the device the picture was made for.
-    if (p.isCosmetic() && p.style() != Qt::NoPen) {
-        if (brush.style() != Qt::NoBrush) {
-            smooth(smoothing_);
-            painter_.setPen(Qt::NoPen);
-            painter_.setBrush(brush);
-            painter_.drawPath(path);
-        }
-        smooth(false);
-        painter_.setPen(p);
-        painter_.setBrush(Qt::NoBrush);
-        painter_.drawPath(path);
-        return;
-    }
-    smooth(smoothing_);
+    // A shape they outline is filled crisp too, so both meet exactly.
+    smooth(smoothing_ && !(p.isCosmetic() && p.style() != Qt::NoPen));
     painter_.setPen(p);
     painter_.setBrush(brush);
     painter_.drawPath(path);

@@ -255,7 +255,7 @@ void Player::paintRop(const QPainterPath& target, const QPen& pen, const QBrush&
         // Bitwise operations need opaque pixels: where the picture is drawn
         // over nothing, the ground counts as white, as on a blank page.
         syncState(QPainter::CompositionMode_DestinationOver);
-        canvas_.drawPath(target, mappedPen(partPen, BitTerm{false, true}),
+        canvas_.drawPath(target, mappedPen(partPen, kAllOnes),
                          partBrush.style() == Qt::NoBrush ? partBrush : QBrush(Qt::white));
         if (!t.c.isOnes()) {
             syncState(QPainter::RasterOp_SourceAndDestination);

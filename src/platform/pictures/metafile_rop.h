@@ -20,6 +20,8 @@ struct BitTerm {
     BitTerm operator^(BitTerm o) const { return {usesOperand != o.usesOperand, invert != o.invert}; }
 };
 
+constexpr BitTerm kAllOnes{false, true};
+
 // A ternary raster operation (its truth table over pattern P, source S and
 // destination D, the byte GDI keeps in bits 16..23 of a ROP code) split so
 // that painting can do it with AND and XOR passes:
