@@ -27,6 +27,12 @@ void drawSpaced(QPainter& p, const TextItem& item) {
         i += n - 1;
     }
 }
+bool hasCurves(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
 } // namespace
 
 double textWidth(const TextItem& item) {
@@ -74,10 +80,13 @@ void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QB
         if (r.width() > kMaxDashedExtent || r.height() > kMaxDashedExtent)
             p.setStyle(Qt::SolidLine);
     }
-    // Hairlines are drawn crisp, one whole pixel wide: a line at y covers
-    // the row of pixels below y, as on the device the picture was made for.
-    // A shape they outline is filled crisp too, so both meet exactly.
-    smooth(smoothing_ && !(p.isCosmetic() && p.style() != Qt::NoPen));
+    // Hairlines and straight-edged fills are drawn crisp, in whole pixels,
+    // as on the device the picture was made for: a line at y covers the row
+    // of pixels below y, and a rectangle covers exactly the pixels inside
+    // it. Curves and wide pens stay smooth.
+    const bool hairline = p.isCosmetic() && p.style() != Qt::NoPen;
+    const bool widePen = !p.isCosmetic() && p.style() != Qt::NoPen;
+    smooth(smoothing_ && !hairline && (widePen || hasCurves(path)));
     painter_.setPen(p);
     painter_.setBrush(brush);
     painter_.drawPath(path);

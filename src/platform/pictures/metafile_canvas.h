@@ -60,11 +60,12 @@ public:
     std::optional<QRectF> visibleArea() const override { return visible_; }
 
 private:
+    // Antialiasing on or off, within what the painter was given.
+    void smooth(bool on);
+
     QPainter& painter_;
     QTransform base_;
     QRectF visible_;
-    void smooth(bool on);
-
     QPainter::RenderHints hints_;
     bool smoothing_ = true;
     bool clipped_ = false;
