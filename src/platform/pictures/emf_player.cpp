@@ -568,18 +568,21 @@ void EmfPlayer::record(const EmfRecord& rec) {
         BrushSpec brush;
         brush.color = Qt::gray;
         const std::optional<DibPlace> place = dibPlace(rec, offBmi, cbBmi, offBits, cbBits);
-        if (auto image = place ? decodeDibParts(place->info, place->bits, usage == 1 ? 1 : 0, st.palette)
-                               : std::nullopt) {
+        // A monochrome brush is a bitmap of bits, painted in the text and
+        // background colours when it is used. A DIB pattern brush keeps the
+        // colours of its table, even with two of them, as GDI draws it on a
+        // colour device.
+        std::optional<QImage> bits;
+        if (place && rec.type == CreateMonoBrush)
+            bits = decodeMonochromeBits(place->info, place->bits);
+        if (bits) {
+            brush.kind = BrushSpec::Pattern;
+            brush.pattern = *bits;
+            brush.monochrome = true;
+        } else if (auto image = place ? decodeDibParts(place->info, place->bits, usage == 1 ? 1 : 0, st.palette)
+                                      : std::nullopt) {
             brush.kind = BrushSpec::Pattern;
             brush.pattern = image->image;
-            if (rec.type == CreateMonoBrush && image->image.depth() == 1) {
-                // Monochrome brushes paint in the text and background colours.
-                QImage mono = image->image.convertToFormat(QImage::Format_Indexed8);
-                mono.setColorCount(2);
-                mono.setColor(0, st.textColor.rgb());
-                mono.setColor(1, st.bkColor.rgb());
-                brush.pattern = mono;
-            }
         }
         put(index, brush);
         break;

@@ -174,7 +174,50 @@ std::optional<DibImage> decodeShaped(Bytes info, Bytes bits, const DibShape& s, 
     return out;
 }
 
+// A 1-bpp header with a black and white colour table in place of its own,
+// so the decoded colours tell the bits apart.
+std::optional<std::vector<std::uint8_t>> blackWhiteHeader(Bytes info, const DibShape& s) {
+    if (!s.ok || s.bitCount != 1 || s.compression != kBiRgb || info.size() < s.headerSize)
+        return std::nullopt;
+    std::vector<std::uint8_t> out(info.begin(), info.begin() + s.headerSize);
+    if (s.headerSize >= 40)
+        put32(out, 32, 2); // colours used
+    const std::size_t entry = s.headerSize == 12 ? 3 : 4;
+    out.insert(out.end(), entry, 0x00);
+    out.insert(out.end(), entry, 0xFF);
+    if (entry == 4)
+        out.back() = 0;
+    return out;
+}
+
+std::optional<QImage> monochromeBits(const std::vector<std::uint8_t>& header, Bytes bits) {
+    Expected<QImage> image = decodeDib(header, bits);
+    if (!image || image->isNull())
+        return std::nullopt;
+    const QList<QRgb> table = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    QImage out = image->format() == QImage::Format_Indexed8 ? *image
+                                                            : image->convertToFormat(QImage::Format_Indexed8, table);
+    out.setColorTable(table);
+    return out;
+}
+
 } // namespace
+
+std::optional<QImage> decodeMonochromeBits(Bytes info, Bytes bits) {
+    const auto header = blackWhiteHeader(info, dibShape(info));
+    if (!header)
+        return std::nullopt;
+    return monochromeBits(*header, bits);
+}
+
+std::optional<QImage> decodePackedMonochromeBits(Bytes packed) {
+    const DibShape s = dibShape(packed);
+    const auto header = blackWhiteHeader(packed, s);
+    const std::size_t at = packedBitsOffset(s);
+    if (!header || at > packed.size())
+        return std::nullopt;
+    return monochromeBits(*header, packed.subspan(at));
+}
 
 std::optional<DibSize> dibSize(Bytes info) {
     const DibShape s = dibShape(info);

@@ -52,4 +52,10 @@ std::optional<DibImage> decodeDibParts(Bytes info, Bytes bits, std::uint32_t usa
 std::optional<DibImage> decodePackedDibBytes(Bytes packed, std::uint32_t usage, const std::vector<QRgb>& palette,
                                              std::optional<RowSpan> rows = std::nullopt);
 
+// The bits of a bitmap of one bit a pixel, whatever its colour table says:
+// an 8-bit image of indices 0 and 1 (colour table black, white). Nothing
+// when the bitmap has another depth or is damaged.
+std::optional<QImage> decodeMonochromeBits(Bytes info, Bytes bits);
+std::optional<QImage> decodePackedMonochromeBits(Bytes packed);
+
 } // namespace gb::metafile

@@ -27,6 +27,12 @@ void drawSpaced(QPainter& p, const TextItem& item) {
         i += n - 1;
     }
 }
+bool hasCurves(const QPainterPath& path) {
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
 } // namespace
 
 double textWidth(const TextItem& item) {
@@ -36,7 +42,7 @@ double textWidth(const TextItem& item) {
 }
 
 PainterCanvas::PainterCanvas(QPainter& painter, const QRectF& visible)
-    : painter_(painter), base_(painter.transform()), visible_(visible) {
+    : painter_(painter), base_(painter.transform()), visible_(visible), hints_(painter.renderHints()) {
     painter_.setClipRect(visible_, Qt::IntersectClip);
 }
 
@@ -50,6 +56,20 @@ void PainterCanvas::setClip(const std::optional<QPainterPath>& clip) {
 
 void PainterCanvas::setCompositionMode(QPainter::CompositionMode mode) {
     painter_.setCompositionMode(mode);
+    // Raster operations combine whole pixels: a smoothed edge or a blended
+    // neighbour would change bits that the operation leaves alone.
+    smoothing_ = mode == QPainter::CompositionMode_SourceOver;
+    smooth(smoothing_);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform,
+                           smoothing_ && hints_.testFlag(QPainter::SmoothPixmapTransform));
+}
+
+void PainterCanvas::smooth(bool on) {
+    // The painter redoes its clip when the hint changes, so it changes only
+    // when it must.
+    on = on && hints_.testFlag(QPainter::Antialiasing);
+    if (painter_.testRenderHint(QPainter::Antialiasing) != on)
+        painter_.setRenderHint(QPainter::Antialiasing, on);
 }
 
 void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) {
@@ -60,6 +80,13 @@ void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QB
         if (r.width() > kMaxDashedExtent || r.height() > kMaxDashedExtent)
             p.setStyle(Qt::SolidLine);
     }
+    // Hairlines and straight-edged fills are drawn crisp, in whole pixels,
+    // as on the device the picture was made for: a line at y covers the row
+    // of pixels below y, and a rectangle covers exactly the pixels inside
+    // it. Curves and wide pens stay smooth.
+    const bool hairline = p.isCosmetic() && p.style() != Qt::NoPen;
+    const bool widePen = !p.isCosmetic() && p.style() != Qt::NoPen;
+    smooth(smoothing_ && !hairline && (widePen || hasCurves(path)));
     painter_.setPen(p);
     painter_.setBrush(brush);
     painter_.drawPath(path);
@@ -71,6 +98,7 @@ void PainterCanvas::drawText(const TextItem& item) {
     if (item.angle != 0)
         t.rotate(item.angle);
     painter_.setTransform(t);
+    smooth(smoothing_);
     painter_.setFont(item.font);
     painter_.setPen(item.color);
     if (item.advances.empty())
@@ -82,6 +110,7 @@ void PainterCanvas::drawText(const TextItem& item) {
 void PainterCanvas::drawImage(const QImage& image, const QRectF& source, const QRectF& dest,
                               const QTransform& destToTarget) {
     painter_.setTransform(destToTarget * base_);
+    smooth(smoothing_);
     painter_.drawImage(dest, image, source);
 }
 

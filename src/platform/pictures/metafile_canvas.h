@@ -32,6 +32,8 @@ public:
     virtual ~Canvas() = default;
     // The clip in target coordinates; none means the whole target.
     virtual void setClip(const std::optional<QPainterPath>& clip) = 0;
+    // SourceOver paints as usual; other modes serve raster operations and
+    // paint whole pixels, without smoothing.
     virtual void setCompositionMode(QPainter::CompositionMode mode) = 0;
     // Fills with `brush` (using the path's fill rule), then strokes with `pen`.
     virtual void drawPath(const QPainterPath& path, const QPen& pen, const QBrush& brush) = 0;
@@ -58,9 +60,14 @@ public:
     std::optional<QRectF> visibleArea() const override { return visible_; }
 
 private:
+    // Antialiasing on or off, within what the painter was given.
+    void smooth(bool on);
+
     QPainter& painter_;
     QTransform base_;
     QRectF visible_;
+    QPainter::RenderHints hints_;
+    bool smoothing_ = true;
     bool clipped_ = false;
 };
 

@@ -44,6 +44,9 @@ struct BrushSpec {
     QColor color = Qt::white;
     int hatch = 0;
     QImage pattern;
+    // A monochrome pattern holds bits (colour indices 0 and 1) that paint in
+    // the text and background colours current when the brush is used.
+    bool monochrome = false;
 };
 
 struct FontSpec {

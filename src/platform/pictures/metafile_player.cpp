@@ -2,6 +2,8 @@
 // paths, text and bitmaps mapped onto the canvas.
 #include "platform/pictures/metafile_player.h"
 
+#include "platform/pictures/metafile_rop.h"
+
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -23,6 +25,8 @@ constexpr qsizetype kMaxTextChars = 4096;
 // shows, with a few rows to spare for smoothing.
 constexpr std::int64_t kRowCutPixels = 256 * 1024;
 constexpr double kSpareRows = 2;
+// Pens narrower than this many target pixels are drawn as hairlines.
+constexpr double kHairlineLimit = 1.5;
 
 double axisScale(const QTransform& t, double dx, double dy) {
     const QPointF v = t.map(QPointF(dx, dy)) - t.map(QPointF(0, 0));
@@ -31,6 +35,14 @@ double axisScale(const QTransform& t, double dx, double dy) {
 
 bool finiteRect(const QRectF& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// The pen with its colour put through `f`.
+QPen mappedPen(const QPen& pen, BitTerm f) {
+    QPen out = pen;
+    if (out.style() != Qt::NoPen)
+        out.setColor(QColor(QRgb(0xFF000000u | f.apply(pen.color().rgb()))));
+    return out;
 }
 
 QImage mirrored(const QImage& image, bool horizontal, bool vertical) {
@@ -78,6 +90,22 @@ QPen Player::makePen() const {
     if (!std::isfinite(width) || width < 1)
         width = 1;
     width = std::min(width, 1e5);
+    // A pen of width 0, or one that maps to about a pixel, is a hairline:
+    // one crisp pixel wide without end caps, dashed in pixels.
+    if (width < kHairlineLimit) {
+        QPen pen(spec.color, 1);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        switch (spec.style & 0xF) {
+        case PsDash: pen.setDashPattern({18, 6}); break;
+        case PsDot: pen.setDashPattern({3, 3}); break;
+        case PsDashDot: pen.setDashPattern({9, 6, 3, 6}); break;
+        case PsDashDotDot: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+        default: break;
+        }
+        return pen;
+    }
     QPen pen(spec.color, width);
     switch (spec.style & 0xF) {
     case PsDash: pen.setStyle(Qt::DashLine); break;
@@ -112,6 +140,11 @@ QBrush Player::makeBrush(const BrushSpec& spec) const {
         return QBrush(spec.color, style);
     }
     case BrushSpec::Pattern:
+        if (spec.monochrome && spec.pattern.format() == QImage::Format_Indexed8) {
+            QImage bits = spec.pattern;
+            bits.setColorTable({dc_.state().textColor.rgb(), dc_.state().bkColor.rgb()});
+            return QBrush(bits);
+        }
         if (!spec.pattern.isNull())
             return QBrush(spec.pattern);
         return QBrush(spec.color);
@@ -139,41 +172,49 @@ void Player::syncState(QPainter::CompositionMode mode) {
     }
 }
 
-void Player::paintTarget(QPainterPath target, const QPen& penIn, const QBrush& brushIn, bool hatchBackground) {
-    QPen pen = penIn;
-    QBrush brush = brushIn;
-    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-    switch (dc_.state().rop2) {
-    case 11: return; // R2_NOP
-    case 1:          // R2_BLACK
-    case 16:         // R2_WHITE
-    {
-        const QColor c = dc_.state().rop2 == 1 ? QColor(Qt::black) : QColor(Qt::white);
-        if (pen.style() != Qt::NoPen)
-            pen.setColor(c);
-        if (brush.style() != Qt::NoBrush)
-            brush = QBrush(c);
-        break;
-    }
-    case 6: // R2_NOT
-        if (pen.style() != Qt::NoPen)
-            pen.setColor(Qt::white);
-        if (brush.style() != Qt::NoBrush)
-            brush = QBrush(Qt::white);
-        mode = QPainter::CompositionMode_Difference;
-        break;
-    case 7: mode = QPainter::CompositionMode_Difference; break; // R2_XORPEN
-    case 9: mode = QPainter::CompositionMode_Darken; break;     // R2_MASKPEN
-    case 15: mode = QPainter::CompositionMode_Lighten; break;   // R2_MERGEPEN
-    default: break;
-    }
-    if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
+void Player::paintRop(const QPainterPath& target, const QPen& pen, const QBrush& brush, std::uint8_t rop) {
+    if (rop == kRopDestination || (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush))
         return;
-    syncState(mode);
+    if (rop == kRopPatternCopy) {
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawPath(target, pen, brush);
+        return;
+    }
+    const RopTerms t = ropTerms(rop);
+    if (!t.usesDestination()) {
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawPath(target, mappedPen(pen, t.a), mapBrush(brush, t.a));
+        return;
+    }
+    // The fill and the outline each go through the operation once; an XOR
+    // drawn with both in one pass would cancel where they overlap.
+    const std::array<std::pair<QPen, QBrush>, 2> parts = {
+        std::pair(QPen(Qt::NoPen), brush), std::pair(pen, QBrush(Qt::NoBrush))};
+    for (const auto& [partPen, partBrush] : parts) {
+        if (partPen.style() == Qt::NoPen && partBrush.style() == Qt::NoBrush)
+            continue;
+        // Bitwise operations need opaque pixels: where the picture is drawn
+        // over nothing, the ground counts as white, as on a blank page.
+        syncState(QPainter::CompositionMode_DestinationOver);
+        canvas_.drawPath(target, mappedPen(partPen, kAllOnes),
+                         partBrush.style() == Qt::NoBrush ? partBrush : QBrush(Qt::white));
+        if (!t.c.isOnes()) {
+            syncState(QPainter::RasterOp_SourceAndDestination);
+            canvas_.drawPath(target, mappedPen(partPen, t.c), mapBrush(partBrush, t.c));
+        }
+        if (!t.a.isZero()) {
+            syncState(QPainter::RasterOp_SourceXorDestination);
+            canvas_.drawPath(target, mappedPen(partPen, t.a), mapBrush(partBrush, t.a));
+        }
+    }
+}
+
+void Player::paintTarget(QPainterPath target, const QPen& pen, const QBrush& brush, bool hatchBackground) {
+    const std::uint8_t rop = ropFromRop2(dc_.state().rop2);
     target.setFillRule(dc_.state().windingFill ? Qt::WindingFill : Qt::OddEvenFill);
     if (hatchBackground && brush.style() != Qt::NoBrush && dc_.state().opaqueBackground)
-        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(dc_.state().bkColor));
-    canvas_.drawPath(target, pen, brush);
+        paintRop(target, QPen(Qt::NoPen), QBrush(dc_.state().bkColor), rop);
+    paintRop(target, pen, brush, rop);
 }
 
 void Player::shape(const QPainterPath& logical, bool fill, bool stroke) {
@@ -580,6 +621,12 @@ std::optional<RowSpan> Player::bitmapRows(QSize size, const QRectF& source, cons
 }
 
 void Player::bitmap(const DibImage& dib, QRectF source, QRectF dest, std::uint32_t rop) {
+    const std::uint8_t code = ropByte(rop);
+    const RopTerms t = ropTerms(code);
+    if (!t.usesSource()) {
+        patBlt(dest, rop);
+        return;
+    }
     const QImage& image = dib.image;
     if (image.isNull() || !finiteRect(dest) || dest.width() == 0 || dest.height() == 0)
         return;
@@ -601,51 +648,61 @@ void Player::bitmap(const DibImage& dib, QRectF source, QRectF dest, std::uint32
     if (flipY)
         src.moveTop(image.height() - src.bottom());
 
-    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-    switch (rop) {
-    case 0x00CC0020: break;                                              // SRCCOPY
-    case 0x008800C6: mode = QPainter::CompositionMode_Darken; break;     // SRCAND
-    case 0x00EE0086: mode = QPainter::CompositionMode_Lighten; break;    // SRCPAINT
-    case 0x00660046: mode = QPainter::CompositionMode_Difference; break; // SRCINVERT
-    case 0x00330008: img.invertPixels(); break;                          // NOTSRCCOPY
-    case 0x00AA0029: return;                                             // destination unchanged
-    default: break;
+    if (code == kRopSourceCopy) {
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawImage(img, src, dest, toTarget());
+        return;
     }
-    syncState(mode);
-    canvas_.drawImage(img, src, dest, toTarget());
+    // The brush takes part as one colour.
+    const QRgb p = patternColor();
+    const QImage x = mapPixels(img, t.a.apply(p), t.b.apply(p));
+    if (!t.usesDestination()) {
+        syncState(QPainter::CompositionMode_SourceOver);
+        canvas_.drawImage(x, src, dest, toTarget());
+        return;
+    }
+    QPainterPath box;
+    box.addRect(dest);
+    syncState(QPainter::CompositionMode_DestinationOver);
+    canvas_.drawPath(toTarget().map(box), QPen(Qt::NoPen), QBrush(Qt::white));
+    if (!t.c.isOnes() || !t.e.isZero()) {
+        syncState(QPainter::RasterOp_SourceAndDestination);
+        canvas_.drawImage(mapPixels(img, t.c.apply(p), t.e.apply(p)), src, dest, toTarget());
+    }
+    if (!t.a.isZero() || !t.b.isZero()) {
+        syncState(QPainter::RasterOp_SourceXorDestination);
+        canvas_.drawImage(x, src, dest, toTarget());
+    }
+}
+
+QRgb Player::patternColor() const {
+    const BrushSpec& b = dc_.state().brush;
+    if (b.kind == BrushSpec::Pattern && !b.pattern.isNull()) {
+        const QBrush brush = makeBrush(b);
+        if (brush.style() == Qt::TexturePattern && !brush.textureImage().isNull())
+            return brush.textureImage().pixel(0, 0);
+    }
+    return b.kind == BrushSpec::Null ? qRgb(0, 0, 0) : b.color.rgb();
 }
 
 void Player::patBlt(const QRectF& logical, std::uint32_t rop) {
+    std::uint8_t code = ropByte(rop);
+    const RopTerms t = ropTerms(code);
+    // Without a source bitmap, an operation that wants one paints the brush.
+    if (t.usesSource())
+        code = kRopPatternCopy;
+    const BrushSpec& b = dc_.state().brush;
+    const bool usesPattern = code == kRopPatternCopy || t.usesPattern();
+    if (usesPattern && b.kind == BrushSpec::Null)
+        return;
     QPainterPath box;
     box.addRect(logical.normalized());
     const QPainterPath target = toTarget().map(box);
-    const DcState& st = dc_.state();
-    switch (rop) {
-    case 0x00000042: // BLACKNESS
-        syncState(QPainter::CompositionMode_SourceOver);
-        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(Qt::black));
-        break;
-    case 0x00FF0062: // WHITENESS
-        syncState(QPainter::CompositionMode_SourceOver);
-        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(Qt::white));
-        break;
-    case 0x00550009: // DSTINVERT
-        syncState(QPainter::CompositionMode_Difference);
-        canvas_.drawPath(target, QPen(Qt::NoPen), QBrush(Qt::white));
-        break;
-    case 0x005A0049: // PATINVERT
-        syncState(QPainter::CompositionMode_Difference);
-        canvas_.drawPath(target, QPen(Qt::NoPen), makeBrush(st.brush));
-        break;
-    case 0x00AA0029: // destination unchanged
-        break;
-    default: // PATCOPY and the rest: the brush
-        if (st.brush.kind == BrushSpec::Null)
-            break;
-        syncState(QPainter::CompositionMode_SourceOver);
-        canvas_.drawPath(target, QPen(Qt::NoPen), makeBrush(st.brush));
-        break;
-    }
+    // Operations that ignore the brush still need one to paint with.
+    const QBrush brush = usesPattern ? makeBrush(b) : QBrush(Qt::black);
+    if (usesPattern && b.kind == BrushSpec::Hatched && dc_.state().opaqueBackground)
+        paintRop(target, QPen(Qt::NoPen), QBrush(dc_.state().bkColor), code);
+    paintRop(target, QPen(Qt::NoPen), brush, code);
 }
 
 } // namespace gb::metafile

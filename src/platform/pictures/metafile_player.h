@@ -105,7 +105,14 @@ private:
     void syncState(QPainter::CompositionMode mode);
     void syncClip();
     QFont makeFont(double* emOut) const;
+    // Paints with the binary raster operation of the device context.
     void paintTarget(QPainterPath target, const QPen& pen, const QBrush& brush, bool hatchBackground);
+    // Paints with a ternary raster operation whose pattern is the pen and
+    // the brush (it must not use a source).
+    void paintRop(const QPainterPath& target, const QPen& pen, const QBrush& brush, std::uint8_t rop);
+    // The selected brush as one colour, for operations that combine it
+    // with a source bitmap.
+    QRgb patternColor() const;
 
     DeviceContext& dc_;
     Canvas& canvas_;

@@ -568,7 +568,18 @@ void WmfPlayer::record(std::uint16_t fn, const Params& p) {
         BrushSpec brush;
         brush.kind = BrushSpec::Solid;
         brush.color = Qt::gray;
-        if (p.has(2)) {
+        // Style BS_PATTERN (3) marks a brush made from a device bitmap; one of
+        // one bit a pixel paints in the text and background colours current
+        // when it is used. DIB brushes keep the colours of their table.
+        constexpr int kBsPattern = 3;
+        std::optional<QImage> bits;
+        if (p.has(2) && p.u(0) == kBsPattern)
+            bits = decodePackedMonochromeBits(p.from(2));
+        if (bits) {
+            brush.kind = BrushSpec::Pattern;
+            brush.pattern = *bits;
+            brush.monochrome = true;
+        } else if (p.has(2)) {
             if (auto image = decodePackedDibBytes(p.from(2), p.u(1), st.palette)) {
                 brush.kind = BrushSpec::Pattern;
                 brush.pattern = image->image;
