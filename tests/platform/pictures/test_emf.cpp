@@ -288,10 +288,11 @@ void TestEmf::regionRecordsCoverOnlyTheirRectangles_data() {
     const QByteArray good = regionData(two);
     const std::vector<QPoint> inside{{20, 15}, {55, 70}};
     const std::vector<QPoint> outside{{40, 40}, {20, 70}, {55, 15}, {5, 5}, {90, 90}};
-    const QRgb white = qRgb(255, 255, 255);
+    // Over nothing the ground counts as a white page, so it inverts to black.
+    const QRgb black = qRgb(0, 0, 0);
     QTest::newRow("fill") << std::uint32_t(FillRgn) << good << kRed << inside << outside;
     QTest::newRow("paint") << std::uint32_t(PaintRgn) << good << kRed << inside << outside;
-    QTest::newRow("invert") << std::uint32_t(InvertRgn) << good << white << inside << outside;
+    QTest::newRow("invert") << std::uint32_t(InvertRgn) << good << black << inside << outside;
     std::vector<QPoint> frameClear = outside;
     frameClear.push_back({20, 15}); // more than 4 pixels from every edge
     QTest::newRow("frame 4 wide") << std::uint32_t(FrameRgn) << good << kRed
