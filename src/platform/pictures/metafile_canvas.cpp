@@ -33,6 +33,57 @@ bool hasCurves(const QPainterPath& path) {
             return true;
     return false;
 }
+
+// A path of straight lines in device pixels with every point rounded to a
+// whole pixel, as the device the picture was made for places line ends:
+// a line of about a pixel then still covers its pixel, wherever its ends
+// fell between pixel edges. (Aliased, a line at a whole y covers the row
+// below it.)
+QPainterPath snappedToPixels(const QPainterPath& path, const QTransform& toDevice) {
+    QPainterPath out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF d = toDevice.map(QPointF(e.x, e.y));
+        const QPointF whole(std::round(d.x()), std::round(d.y()));
+        if (e.isMoveTo())
+            out.moveTo(whole);
+        else
+            out.lineTo(whole);
+    }
+    return out;
+}
+
+// Draws a solid one-pixel line through whole pixel positions as the
+// picture's own device draws it: each segment lights the pixel it starts on
+// and stops before the one it ends on, whichever way it runs. Level and
+// upright segments are filled pixel for pixel; slanted ones are left to the
+// painter.
+void drawSolidHairline(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    QPainterPath slanted;
+    QPointF from;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF to(e.x, e.y);
+        if (!e.isMoveTo()) {
+            if (from.y() == to.y() && from.x() != to.x()) {
+                const double left = from.x() < to.x() ? from.x() : to.x() + 1;
+                painter.fillRect(QRectF(left, from.y(), std::abs(to.x() - from.x()), 1), pen.color());
+            } else if (from.x() == to.x() && from.y() != to.y()) {
+                const double top = from.y() < to.y() ? from.y() : to.y() + 1;
+                painter.fillRect(QRectF(from.x(), top, 1, std::abs(to.y() - from.y())), pen.color());
+            } else if (from != to) {
+                slanted.moveTo(from);
+                slanted.lineTo(to);
+            }
+        }
+        from = to;
+    }
+    if (!slanted.isEmpty()) {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(slanted);
+    }
+}
 } // namespace
 
 double textWidth(const TextItem& item) {
@@ -86,7 +137,28 @@ void PainterCanvas::drawPath(const QPainterPath& path, const QPen& pen, const QB
     // it. Curves and wide pens stay smooth.
     const bool hairline = p.isCosmetic() && p.style() != Qt::NoPen;
     const bool widePen = !p.isCosmetic() && p.style() != Qt::NoPen;
-    smooth(smoothing_ && !hairline && (widePen || hasCurves(path)));
+    const bool curves = hasCurves(path);
+    smooth(smoothing_ && !hairline && (widePen || curves));
+    // Straight hairlines run between whole pixels. Over a fill they are
+    // drawn after it, except under a raster operation, where fill and
+    // outline must stay one pass.
+    if (hairline && !curves && (brush.style() == Qt::NoBrush || smoothing_)) {
+        if (brush.style() != Qt::NoBrush) {
+            painter_.setPen(Qt::NoPen);
+            painter_.setBrush(brush);
+            painter_.drawPath(path);
+        }
+        const QPainterPath snapped = snappedToPixels(path, base_);
+        painter_.resetTransform();
+        if (p.style() == Qt::SolidLine) {
+            drawSolidHairline(painter_, snapped, p);
+            return;
+        }
+        painter_.setPen(p);
+        painter_.setBrush(Qt::NoBrush);
+        painter_.drawPath(snapped);
+        return;
+    }
     painter_.setPen(p);
     painter_.setBrush(brush);
     painter_.drawPath(path);

@@ -14,6 +14,9 @@ using gb::test::WmfBuilder;
 namespace {
 
 enum : std::uint32_t {
+    SetWindowExtEx = 9,
+    SetViewportExtEx = 11,
+    SetMapMode = 17,
     SetBkMode = 18,
     SetRop2 = 20,
     SetTextColor = 24,
@@ -187,6 +190,8 @@ private slots:
     void hairlinesAreCrisp();
     void dashedHairlinesKeepTheirRuns_data();
     void dashedHairlinesKeepTheirRuns();
+    void shortHairlinesKeepTheirPixel_data();
+    void shortHairlinesKeepTheirPixel();
 };
 
 // A monochrome brush paints 0 bits in the text colour and 1 bits in the background colour current when it is used; a DIB pattern brush keeps its table.
@@ -422,6 +427,44 @@ void TestMetafileRaster::dashedHairlinesKeepTheirRuns() {
         QCOMPARE(qAlpha(image.pixel(x, 9)), 0);
         QCOMPARE(qAlpha(image.pixel(x, 11)), 0);
     }
+}
+
+
+// A tick of about a pixel, as charts draw them beside an axis, lights the
+// pixel its start rounds to and leaves out the one its end rounds to, as on
+// the device the picture was made for, wherever its ends fall between
+// pixel edges (16 logical units to a pixel here).
+void TestMetafileRaster::shortHairlinesKeepTheirPixel_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("y");
+    for (int start : {775, 780, 790, 800, 807})
+        for (int length : {16, 17})
+            for (int y : {160, 163, 166})
+                QTest::addRow("from %d, %d long, at %d", start, length, y) << start << length << y;
+}
+
+void TestMetafileRaster::shortHairlinesKeepTheirPixel() {
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(int, y);
+    const QRgb pen = qRgb(0, 0, 0);
+    EmfBuilder b(2540, 2540, 8);
+    b.record(SetMapMode, {8}).record(SetWindowExtEx, {1600, 1600}).record(SetViewportExtEx, {100, 100});
+    // An inside-frame pen about a pixel wide, as chart programs write.
+    b.record(CreatePen, {1, 6, 17, 0, ref(pen)}).record(SelectObject, {1});
+    b.record(MoveToEx, {std::uint32_t(start), std::uint32_t(y)});
+    b.record(LineTo, {std::uint32_t(start - length), std::uint32_t(y)});
+    const QImage image = render(b.bytes());
+    QVERIFY(!image.isNull());
+    const int row = qRound(y / 16.0);
+    const int first = qRound(start / 16.0), end = qRound((start - length) / 16.0);
+    QCOMPARE(image.pixel(first, row), opaque(pen));
+    if (end != first)
+        QVERIFY(image.pixel(end, row) != opaque(pen));
+    for (int x = 0; x < 100; ++x)
+        for (int other : {row - 1, row + 1})
+            QVERIFY(image.pixel(x, other) != opaque(pen));
 }
 
 QTEST_MAIN(TestMetafileRaster)
