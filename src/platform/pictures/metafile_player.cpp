@@ -409,11 +409,13 @@ QFont Player::makeFont(double* emOut) const {
     font.setStyleHint(QFont::SansSerif);
     // Symbol font text is mapped to Unicode, so faces that have those
     // characters draw it: a text face with Greek and mathematical signs for
-    // Symbol, a face with the dingbat and arrow blocks for the others.
+    // Symbol (then DejaVu Sans, whose bracket and brace pieces reach their
+    // neighbours when stacked, before Symbola's shorter ones), a face with
+    // the dingbat and arrow blocks for the others.
     switch (symbolFontOf(spec.face)) {
     case SymbolFont::None: break;
     case SymbolFont::Symbol:
-        font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Symbola")});
+        font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")});
         font.setStyleHint(QFont::Serif);
         break;
     default:

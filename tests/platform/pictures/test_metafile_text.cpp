@@ -174,6 +174,7 @@ private slots:
     void charsetTextIsDecoded();
     void symbolFontsShowTheirCharacters_data();
     void symbolFontsShowTheirCharacters();
+    void symbolBracePiecesJoin();
 };
 
 // A font's escapement turns counter-clockwise on the device, clockwise when
@@ -408,6 +409,30 @@ void TestMetafileText::symbolFontsShowTheirCharacters() {
         QVERIFY2(metrics.inFontUcs4(code), qPrintable(QStringLiteral("U+%1 not in %2")
                                                           .arg(std::uint32_t(code), 4, 16, QLatin1Char('0'))
                                                           .arg(QFontInfo(texts[0].font).family())));
+}
+
+// A brace built of the Symbol font's three pieces, stacked as formula
+// editors stack them (a little closer than the em), reads as one unbroken
+// stroke: the face that draws them has pieces that reach their neighbours.
+void TestMetafileText::symbolBracePiecesJoin() {
+    WmfBuilder b;
+    b.record(WmfSetWindowOrg, {0, 0}).record(WmfSetWindowExt, {200, 200});
+    b.record(WmfSetBkMode, {1}).record(WmfSetTextAlign, {kBaseline});
+    b.rawRecord(WmfCreateFontIndirect, wmfFont(-40, 0, 2, "Symbol")).record(WmfSelectObject, {0});
+    const char pieces[] = {char(0xEC), char(0xED), char(0xEE)};
+    for (int i = 0; i < 3; ++i)
+        b.rawRecord(WmfExtTextOut, wmfExtTextOut(50, 60 + 34 * i, QByteArray(1, pieces[i])));
+    const Expected<PicturePtr> picture = decodeMetafile(b.bytes(true, 0, 0, 200, 200, 96));
+    QVERIFY(picture.ok());
+    const QImage image = (*picture)->render(QSize(200, 200)).convertToFormat(QImage::Format_ARGB32);
+    const QRect ink = inkBox(image);
+    QVERIFY2(ink.height() > 80, qPrintable(QStringLiteral("ink %1 high").arg(ink.height())));
+    for (int y = ink.top(); y <= ink.bottom(); ++y) {
+        bool inked = false;
+        for (int x = ink.left(); x <= ink.right() && !inked; ++x)
+            inked = qAlpha(image.pixel(x, y)) > 64;
+        QVERIFY2(inked, qPrintable(QStringLiteral("gap at row %1 of %2-%3").arg(y).arg(ink.top()).arg(ink.bottom())));
+    }
 }
 
 QTEST_MAIN(TestMetafileText)
