@@ -5,9 +5,9 @@
 #include "logo/logo_files.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
+#include "support/solid_bmp.h"
 #include "support/test_env.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -28,13 +28,7 @@ inline const QString kBackup[3] = {QStringLiteral("backup1.bmp"), QStringLiteral
 
 // A small BMP filled with one colour.
 inline QByteArray bmp(const QColor& colour, QSize size = QSize(32, 40)) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
+    return gbtest::solidBmp(size, colour);
 }
 
 // Every file below drive C with its bytes: comparing two snapshots shows
