@@ -140,6 +140,25 @@ std::vector<metafile::TextItem> playEmfText(const EmfBuilder& b) {
 }
 
 // The box of the dark pixels of a rendered picture.
+// One text record in a 20-unit font of `face` and `charset` at (10, 10),
+// as a WMF ExtTextOut or, with `emf`, as the EMF record `emfText` (8-bit
+// `bytes` or 16-bit `wide`), played; what it draws.
+std::vector<metafile::TextItem> playOneText(bool emf, const QByteArray& face, int charset, std::uint32_t emfText,
+                                            const QByteArray& bytes, const QString& wide, const QList<int>& dx) {
+    if (emf) {
+        EmfBuilder b;
+        b.raw(EmfExtCreateFontIndirectW, emfFont(-20, 0, charset, QString::fromLatin1(face)));
+        b.record(EmfSelectObject, {1});
+        b.raw(emfText, emfExtTextOut(10, 10, bytes, wide, dx));
+        return playEmfText(b);
+    }
+    WmfBuilder b;
+    b.record(WmfSetWindowOrg, {0, 0}).record(WmfSetWindowExt, {100, 100});
+    b.rawRecord(WmfCreateFontIndirect, wmfFont(-20, 0, charset, face)).record(WmfSelectObject, {0});
+    b.rawRecord(WmfExtTextOut, wmfExtTextOut(10, 10, bytes, dx));
+    return playWmfText(b);
+}
+
 QRect inkBox(const QImage& image) {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
@@ -324,20 +343,8 @@ void TestMetafileText::charsetTextIsDecoded() {
     QFETCH(QString, expected);
     QFETCH(QList<int>, dx);
     QFETCH(QList<double>, advances);
-    std::vector<metafile::TextItem> texts;
-    if (emf) {
-        EmfBuilder b;
-        b.raw(EmfExtCreateFontIndirectW, emfFont(-20, 0, charset, QStringLiteral("Arial")));
-        b.record(EmfSelectObject, {1});
-        b.raw(EmfExtTextOutA, emfExtTextOut(10, 10, bytes, QString(), dx));
-        texts = playEmfText(b);
-    } else {
-        WmfBuilder b;
-        b.record(WmfSetWindowOrg, {0, 0}).record(WmfSetWindowExt, {100, 100});
-        b.rawRecord(WmfCreateFontIndirect, wmfFont(-20, 0, charset, "Arial")).record(WmfSelectObject, {0});
-        b.rawRecord(WmfExtTextOut, wmfExtTextOut(10, 10, bytes, dx));
-        texts = playWmfText(b);
-    }
+    const std::vector<metafile::TextItem> texts =
+        playOneText(emf, "Arial", charset, EmfExtTextOutA, bytes, QString(), dx);
     QCOMPARE(texts.size(), std::size_t(1));
     QCOMPARE(texts[0].text, expected);
     QCOMPARE(advancesOf(texts[0]), advances);
@@ -387,20 +394,7 @@ void TestMetafileText::symbolFontsShowTheirCharacters() {
     QFETCH(QString, expected);
     QFETCH(QList<int>, dx);
     QFETCH(QList<double>, advances);
-    std::vector<metafile::TextItem> texts;
-    if (emf) {
-        EmfBuilder b;
-        b.raw(EmfExtCreateFontIndirectW, emfFont(-20, 0, charset, QString::fromLatin1(face)));
-        b.record(EmfSelectObject, {1});
-        b.raw(EmfExtTextOutW, emfExtTextOut(10, 10, bytes, wide, dx));
-        texts = playEmfText(b);
-    } else {
-        WmfBuilder b;
-        b.record(WmfSetWindowOrg, {0, 0}).record(WmfSetWindowExt, {100, 100});
-        b.rawRecord(WmfCreateFontIndirect, wmfFont(-20, 0, charset, face)).record(WmfSelectObject, {0});
-        b.rawRecord(WmfExtTextOut, wmfExtTextOut(10, 10, bytes, dx));
-        texts = playWmfText(b);
-    }
+    const std::vector<metafile::TextItem> texts = playOneText(emf, face, charset, EmfExtTextOutW, bytes, wide, dx);
     QCOMPARE(texts.size(), std::size_t(1));
     QCOMPARE(texts[0].text, expected);
     QCOMPARE(advancesOf(texts[0]), advances);
