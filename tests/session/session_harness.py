@@ -26,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import uuid
@@ -519,11 +520,12 @@ class Session:
         _load_atspi()
         return self
 
-    def _spawn(self, name, argv, **kw):
+    def _spawn(self, name, argv, stdout_pipe=False, **kw):
         log = open(os.path.join(self.logs, name + ".log"), "ab")
-        proc = subprocess.Popen(argv, env=kw.pop("env", self.env), stdout=log,
-                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                preexec_fn=_die_with_parent, **kw)
+        proc = subprocess.Popen(argv, env=kw.pop("env", self.env),
+                                stdout=subprocess.PIPE if stdout_pipe else log,
+                                stderr=log if stdout_pipe else subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent, **kw)
         log.close()
         self.procs.append((name, proc))
         return proc
@@ -725,6 +727,98 @@ class Session:
         for name in os.listdir(self.logs):
             shutil.copy(os.path.join(self.logs, name), dest)
         return dest
+
+
+class SoundServer:
+    """A private PulseAudio server whose only output is a null sink, and a
+    recording of everything played into it.
+
+    The program reaches it through PULSE_SERVER. The recording timestamps
+    each chunk as it arrives; an idle null sink delivers nothing, so a
+    silent stream plays into it for as long as it records.
+    """
+    RATE = 44100
+    CHUNK_FRAMES = 441  # 10 ms
+
+    def __init__(self, session):
+        self.session = session
+        self.socket = os.path.join(session.runtime, "pulse-native")
+        self.chunks = []  # (arrival time, samples as a bytes object)
+        self._lock = threading.Lock()
+        self._reader = None
+
+    def start(self):
+        s = self.session
+        env = dict(s.env)
+        s._spawn("pulseaudio", [
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+            "--disallow-exit", "--log-target=stderr", "--realtime=no", "--high-priority=no",
+            "-L", "module-null-sink sink_name=heard rate=44100 channels=2",
+            "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
+            env=env)
+        s.env["PULSE_SERVER"] = "unix:" + self.socket
+        wait_until(lambda: subprocess.run(["pactl", "info"], env=s.env, capture_output=True,
+                                          timeout=5).returncode == 0, 20,
+                   what="the private sound server")
+        s._spawn("keepalive", ["pacat", "--playback", "--raw", "-d", "heard", "--format=s16le",
+                               "--rate=44100", "--channels=2", "/dev/zero"])
+        self._rec = s._spawn("parec", ["parec", "--raw", "-d", "heard.monitor", "--format=s16le",
+                                       f"--rate={self.RATE}", "--channels=1",
+                                       "--latency-msec=10"], stdout_pipe=True)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        wait_until(lambda: len(self.chunks) > 5, 10, what="the recording of the sound server")
+        return self
+
+    def _read(self):
+        fd = self._rec.stdout.fileno()
+        size = self.CHUNK_FRAMES * 2
+        while True:
+            try:
+                data = os.read(fd, size)
+            except OSError:
+                return
+            if not data:
+                return
+            now = time.monotonic()
+            with self._lock:
+                self.chunks.append((now, data))
+
+    def loud_times(self, since, threshold=1500):
+        """Arrival times of recorded chunks after `since` whose peak passes
+        `threshold` (of 32767), with the time of their first loud sample."""
+        out = []
+        with self._lock:
+            chunks = [c for c in self.chunks if c[0] >= since]
+        for arrived, data in chunks:
+            samples = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
+            for i, v in enumerate(samples):
+                if abs(v) >= threshold:
+                    # The chunk's last sample arrived at `arrived`.
+                    out.append(arrived - (len(samples) - i) / self.RATE)
+                    break
+        return out
+
+    def onset(self, since, timeout=5.0, threshold=1500):
+        """Time of the first loud sample heard after `since`, or None."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            hits = self.loud_times(since, threshold)
+            if hits:
+                return hits[0]
+            time.sleep(POLL)
+        return None
+
+    def peak(self, start, end):
+        """Largest sample heard between two times."""
+        with self._lock:
+            chunks = [c for c in self.chunks if start <= c[0] <= end]
+        best = 0
+        for _, data in chunks:
+            samples = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
+            if samples:
+                best = max(best, max(abs(v) for v in samples))
+        return best
 
 
 def _stop_group(proc, grace=3.0):

@@ -15,11 +15,19 @@ namespace {
 // start, large enough that the streaming thread wakes rarely.
 constexpr qint64 kChunkFrames = 2048;
 
-// Whether the sound server answered the last time we asked. Once it has
-// refused, later outputs go straight to the fake sink instead of asking
-// again for every file.
-std::atomic<int> g_serverState{0}; // 0 unknown, 1 answers, -1 refused
 std::atomic<bool> g_forceFake{false};
+
+// The automatic outputs and how far down the list the last refusal sent
+// us: an output that refused is not asked again for every file. Touched on
+// the user-interface thread only.
+struct AutomaticOutputs {
+    QStringList outputs = AudioOutput::defaultAutomaticOutputs();
+    int firstUsable = 0;
+};
+AutomaticOutputs& automaticOutputs() {
+    static AutomaticOutputs state;
+    return state;
+}
 
 struct ElementUnref {
     void operator()(GstElement* e) const {
@@ -54,6 +62,14 @@ Status AudioOutput::initialise() {
 
 void AudioOutput::setAutomaticSink(Sink sink) { g_forceFake = sink == Sink::Fake; }
 
+QStringList AudioOutput::defaultAutomaticOutputs() {
+    return {QStringLiteral("pulsesink"), QStringLiteral("alsasink:default")};
+}
+
+void AudioOutput::setAutomaticOutputs(const QStringList& outputs) {
+    automaticOutputs() = AutomaticOutputs{outputs, 0};
+}
+
 void AudioOutput::initialiseInBackground() {
     // Kept until the process ends; its destructor waits for a start-up that
     // is still running.
@@ -70,17 +86,17 @@ Status AudioOutput::start() {
         return Status::success();
     if (Status s = initialise(); !s)
         return s;
-    const bool tryServer = sinkChoice_ == Sink::Automatic && !g_forceFake.load() && g_serverState.load() >= 0;
-    if (tryServer) {
-        if (build(false)) {
-            g_serverState = 1;
-        } else {
-            g_serverState = -1;
+    if (sinkChoice_ == Sink::Automatic && !g_forceFake.load()) {
+        AutomaticOutputs& automatic = automaticOutputs();
+        for (int i = automatic.firstUsable; i < automatic.outputs.size() && !pipeline_; ++i) {
+            if (build(automatic.outputs[i]))
+                break;
             teardown();
+            automatic.firstUsable = i + 1;
         }
     }
     if (!pipeline_) {
-        if (Status s = build(true); !s) {
+        if (Status s = build(QStringLiteral("fakesink")); !s) {
             teardown();
             return s;
         }
@@ -92,18 +108,21 @@ Status AudioOutput::start() {
     return Status::success();
 }
 
-Status AudioOutput::build(bool fakeSink) {
+Status AudioOutput::build(const QString& output) {
+    const QString sinkName = output.section(QLatin1Char(':'), 0, 0);
+    const QString device = output.section(QLatin1Char(':'), 1);
+    const bool fakeSink = sinkName == QLatin1String("fakesink");
     ElementPtr pipeline(gst_pipeline_new(nullptr));
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* sink = gst_element_factory_make(fakeSink ? "fakesink" : "pulsesink", nullptr);
+    GstElement* sink = gst_element_factory_make(sinkName.toUtf8().constData(), nullptr);
     if (!pipeline || !src || !convert || !resample || !sink) {
         for (GstElement* e : {src, convert, resample, sink})
             if (e)
                 gst_object_unref(e);
-        return Status::failure(QStringLiteral("The GStreamer elements for sound output are missing; install "
-                                              "gstreamer1.0-plugins-base and gstreamer1.0-pulseaudio."));
+        return Status::failure(QStringLiteral("The GStreamer element \"%1\" for sound output is missing.")
+                                   .arg(sinkName));
     }
     gst_bin_add_many(GST_BIN(pipeline.get()), src, convert, resample, sink, nullptr);
     if (!gst_element_link_many(src, convert, resample, sink, nullptr))
@@ -120,14 +139,16 @@ Status AudioOutput::build(bool fakeSink) {
     gst_app_src_set_callbacks(GST_APP_SRC(src), &callbacks, this, nullptr);
     if (fakeSink)
         g_object_set(sink, "sync", TRUE, nullptr);
-    else
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "client-name"))
         g_object_set(sink, "client-name", "Glimmerbox", nullptr);
+    if (!device.isEmpty() && g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "device"))
+        g_object_set(sink, "device", device.toUtf8().constData(), nullptr);
 
-    // Asking the sound server happens on the way to READY; without one this
-    // fails within a millisecond.
+    // The sink opens its server or device on the way to READY; without one
+    // this fails within a millisecond.
     if (gst_element_set_state(pipeline.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        return Status::failure(QStringLiteral("No sound server answered."));
+        return Status::failure(QStringLiteral("The sound output %1 did not open.").arg(output));
     }
     GstBus* bus = gst_element_get_bus(pipeline.get());
     gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&AudioOutput::onBusSync), this, nullptr);
@@ -135,7 +156,7 @@ Status AudioOutput::build(bool fakeSink) {
 
     pipeline_ = pipeline.release();
     appsrc_ = src;
-    sinkName_ = QLatin1String(fakeSink ? "fakesink" : "pulsesink");
+    sinkName_ = sinkName;
     return Status::success();
 }
 
@@ -279,7 +300,9 @@ Status AudioOutput::seek(qint64 ms) {
     const bool wasPlaying = playing_;
     ++generation_;
     // Restarting the pipeline from empty is simpler and safer than a flushing
-    // seek through appsrc, and costs a few milliseconds.
+    // seek through appsrc, and costs a few milliseconds. A stopped output
+    // waits in READY, not prerolled: a sink prerolled in PAUSED and left
+    // there plays, once started, as late as it sat waiting.
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     {
         std::lock_guard lock(producerMutex_);
@@ -293,7 +316,7 @@ Status AudioOutput::seek(qint64 ms) {
     ended_ = false;
     lastPositionMs_ = ms;
     lastQuery_.invalidate();
-    if (gst_element_set_state(pipeline_, wasPlaying ? GST_STATE_PLAYING : GST_STATE_PAUSED) ==
+    if (gst_element_set_state(pipeline_, wasPlaying ? GST_STATE_PLAYING : GST_STATE_READY) ==
         GST_STATE_CHANGE_FAILURE) {
         playing_ = false;
         return Status::failure(QStringLiteral("The sound output could not be restarted."));

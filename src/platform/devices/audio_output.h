@@ -1,7 +1,7 @@
 // The one audio output every sound device plays through: a producer fills
 // PCM frames, a GStreamer pipeline (appsrc ! audioconvert ! audioresample !
-// sink) plays them on the desktop's sound server, or in real time into a
-// fake sink when no server answers.
+// sink) plays them on the desktop's sound server, else on ALSA's default
+// device, else in real time into a silent sink.
 #pragma once
 
 #include "platform/devices/media_device.h"
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -62,7 +63,8 @@ public:
     qint64 positionMs() const;
     bool isPlaying() const { return playing_; }
     bool atEnd() const { return ended_; }
-    // "pulsesink" or "fakesink", once started.
+    // The sink it plays into once started: "pulsesink", "alsasink" or
+    // "fakesink".
     QString sinkName() const { return sinkName_; }
 
     // Makes sure GStreamer is initialised; false with a reason when not.
@@ -76,6 +78,14 @@ public:
     // keeps tests and benchmarks silent and independent of a sound server.
     static void setAutomaticSink(Sink sink);
 
+    // The outputs Sink::Automatic tries, in order, before the silent sink:
+    // GStreamer sink names, each optionally followed by ":" and the device
+    // to open ("alsasink:default"). The first one that opens is used, and
+    // one that refused is not asked again. Normally the sound server, then
+    // ALSA's default device; tests give their own list.
+    static void setAutomaticOutputs(const QStringList& outputs);
+    static QStringList defaultAutomaticOutputs();
+
 signals:
     void finished();
     // The pipeline failed while playing (reason for a user).
@@ -84,7 +94,9 @@ signals:
 private:
     static void needData(GstAppSrc* src, unsigned length, void* self);
     static int onBusSync(GstBus* bus, GstMessage* message, void* self);
-    Status build(bool fakeSink);
+    // Builds the pipeline into `output` ("pulsesink", "alsasink:default",
+    // "fakesink") and opens it (READY); fails when the output cannot open.
+    Status build(const QString& output);
     void teardown();
     void pushFrames(GstAppSrc* src);
     void handleEnd(quint64 generation);
