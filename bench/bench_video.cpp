@@ -1,7 +1,8 @@
 // Video device figures: open-to-Length time, frame draw time, and the
-// process's CPU while a 320 x 240 clip plays with a 1 ms progress timer.
+// process's CPU while a 320 x 240 clip plays with the progress timer.
 #include "platform/devices/avivideo_device.h"
 #include "platform/drives.h"
+#include "shell/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,12 +36,12 @@ void figure(const char* name, double value, const char* unit, const char* refNam
                 refUnit, ref > 0 ? value / ref : 0.0);
 }
 
-// Runs the event loop for `ms` with a 1 ms timer that reads `read` on
-// every tick, as the video player's progress timer does; CPU percent of one
-// core over that time.
+// Runs the event loop for `ms` with a timer at the progress timers'
+// interval that reads `read` on every tick, as the video player's progress
+// timer does; CPU percent of one core over that time.
 template <typename Read> double cpuPercentWithTimer(int ms, Read read) {
     QTimer tick;
-    tick.setInterval(1);
+    tick.setInterval(gb::kProgressTimerIntervalMs);
     volatile qint64 sink = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] { sink = read(); });
     QEventLoop loop;
@@ -104,11 +105,11 @@ int main(int argc, char* argv[]) {
     figure("first_open_to_length", first, "ms", "goal", 40, "ms");
     figure("open_to_length", median(opens), "ms", "goal", 40, "ms");
 
-    // Baseline: the 1 ms timer with nothing open.
+    // Baseline: the progress timer with nothing open.
     gb::AviVideoDevice device;
     const double idleCpu = cpuPercentWithTimer(2000, [&] { return device.positionMs(); });
 
-    // Playing: the 1 ms timer reading Position while the clip plays.
+    // Playing: the progress timer reading Position while the clip plays.
     if (!device.open(winPath) || !device.play()) {
         std::fprintf(stderr, "cannot play the clip\n");
         return 1;
@@ -121,8 +122,8 @@ int main(int argc, char* argv[]) {
 
     figure("frame_draw_320x240", median(draws), "ms", "frame interval at 15 fps", 1000.0 / 15,
            "ms");
-    figure("cpu_playing_320x240_with_1ms_timer", playCpu, "% of one core",
-           "1 ms timer with nothing open", idleCpu, "% of one core");
+    figure("cpu_playing_320x240_with_progress_timer", playCpu, "% of one core",
+           "progress timer with nothing open", idleCpu, "% of one core");
     std::printf("(frames drawn: %zu)\n", draws.size());
     return 0;
 }

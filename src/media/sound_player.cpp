@@ -16,6 +16,14 @@ SoundPlayer::SoundPlayer(Form1& form) : form_(form) {
     connect(form_.SSCommand7, &CommandButton::Click, this, &SoundPlayer::SSCommand7_Click);
     connect(form_.Timer2, &Timer::Timer_, this, &SoundPlayer::Timer2_Timer);
     connect(form_.MMControl2, &MciControl::Done, this, &SoundPlayer::MMControl2_Done);
+    // Timer2 runs from start-up, but its ticks copy the position of an open
+    // sound: with none open they would change nothing, so it waits, still
+    // enabled, until one opens.
+    const auto holdWhileNothingOpen = [this] {
+        form_.Timer2->setHeld(form_.MMControl2->Mode() == MciControl::ModeNotOpen);
+    };
+    connect(form_.MMControl2, &MciControl::stateChanged, this, holdWhileNothingOpen);
+    holdWhileNothingOpen();
 }
 
 void SoundPlayer::File3_KeyDown(int keyCode) {

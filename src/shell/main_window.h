@@ -21,6 +21,11 @@ namespace gb {
 
 class MciControl;
 
+// Interval of the progress timers (Timer2, Timer3, Timer4): one tick per
+// frame of a 60 Hz display, as often as a bar can visibly move. A shorter
+// interval only wakes the program for nothing.
+constexpr int kProgressTimerIntervalMs = 16;
+
 class Form1 : public Form {
     Q_OBJECT
 public:

@@ -20,7 +20,7 @@ TextBox* hiddenPathField(Frame* frame, const char* name, const QString& caption)
 Timer* progressTimer(QObject* owner, const char* name, bool enabled) {
     auto* t = new Timer(owner);
     t->setObjectName(QString::fromLatin1(name));
-    t->setInterval(1);
+    t->setInterval(kProgressTimerIntervalMs);
     t->setEnabled(enabled);
     return t;
 }

@@ -69,7 +69,8 @@ private slots:
     // Music Stop freezes the bar and stops its timer; the file stays open.
     void musicStopFreezesBar();
     // Sound Stop empties the bar for at most one tick, then the bar shows the
-    // stopped position again.
+    // stopped position again. The sound page's timer, enabled from start-up,
+    // ticks only once a sound is open.
     void soundStopShowsZeroThenStoppedPosition();
     // At the end the bar shows 0, the timer is off and the control is closed,
     // with each player's own end steps.
@@ -178,7 +179,7 @@ void TestMusicSound::enterAndDoubleClickPlay() {
     QCOMPARE(page.mci->TimeFormat(), 0);
     QVERIFY(qAbs(page.bar->Max() - length) <= length / 100);
     QVERIFY(page.timer->Enabled());
-    QCOMPARE(page.timer->Interval(), 1);
+    QCOMPARE(page.timer->Interval(), gb::kProgressTimerIntervalMs);
     QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModePlay));
     QVERIFY(dialogs_.shown.isEmpty());
 
@@ -243,8 +244,13 @@ void TestMusicSound::musicStopFreezesBar() {
 
 void TestMusicSound::soundStopShowsZeroThenStoppedPosition() {
     const Page page = soundPage(*form_);
+    // Enabled from start-up, but with no sound open its ticks would change
+    // nothing, so it does not wake the program until one opens.
+    QVERIFY(page.timer->Enabled());
+    QVERIFY(!page.timer->isTicking());
     put(QStringLiteral("STOPME.WAV"), wave(*prefix_, 3000));
     choose(page, QStringLiteral("STOPME.WAV"), false);
+    QVERIFY(page.timer->isTicking());
     QTest::qWait(500);
     QTest::mouseClick(page.stop, Qt::LeftButton);
     QCOMPARE(page.bar->Value(), 0);

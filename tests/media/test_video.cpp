@@ -155,7 +155,7 @@ void TestVideo::enterAndDoubleClickPlay() {
     QVERIFY(qAbs(mci->Length() - 3000) <= 30);
     QCOMPARE(form_->ProgressBar3->Max(), mci->Length());
     QVERIFY(form_->Timer4->Enabled());
-    QCOMPARE(form_->Timer4->Interval(), 1);
+    QCOMPARE(form_->Timer4->Interval(), gb::kProgressTimerIntervalMs);
     QVERIFY(!mci->isVisible());
     QVERIFY(dialogs_.shown.isEmpty());
 

@@ -171,9 +171,20 @@ Timer::Timer(QObject* parent) : QObject(parent) {
 }
 
 void Timer::setEnabled(bool enabled) {
-    if (enabled && !timer_.isActive())
+    enabled_ = enabled;
+    apply();
+}
+
+void Timer::setHeld(bool held) {
+    held_ = held;
+    apply();
+}
+
+void Timer::apply() {
+    const bool tick = enabled_ && !held_;
+    if (tick && !timer_.isActive())
         timer_.start();
-    else if (!enabled)
+    else if (!tick)
         timer_.stop();
 }
 

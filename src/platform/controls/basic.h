@@ -102,21 +102,31 @@ protected:
     void applyGeometry() override;
 };
 
-// A timer with Interval (milliseconds) and Enabled.
+// A timer with Interval (milliseconds) and Enabled. A held timer stays
+// Enabled but does not tick: for ticks that could change nothing at the
+// moment, so that an idle program does not wake up for them.
 class Timer : public QObject {
     Q_OBJECT
 public:
     explicit Timer(QObject* parent = nullptr);
     int Interval() const { return timer_.interval(); }
     void setInterval(int ms) { timer_.setInterval(ms); }
-    bool Enabled() const { return timer_.isActive(); }
+    bool Enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    bool isHeld() const { return held_; }
+    void setHeld(bool held);
+    // Whether it ticks now: enabled and not held.
+    bool isTicking() const { return timer_.isActive(); }
 
 signals:
     void Timer_();
 
 private:
+    void apply();
+
     QTimer timer_;
+    bool enabled_ = false;
+    bool held_ = false;
 };
 
 } // namespace gb
