@@ -8,9 +8,11 @@ and for silence in the recording.
 import math
 import os
 import struct
+import sys
 import time
 
-from session_harness import SessionTest, SoundServer, click_at, double_click_at, main, wait_until
+from session_harness import (
+    SessionTest, SoundServer, click_at, double_click_at, main, move_to, wait_until, xdotool)
 
 RATE = 44100
 SECTOR_BYTES = 2352
@@ -128,11 +130,13 @@ class Sound(SessionTest):
         time.sleep(2.0)
         self.assertLess(self.sound.peak(stopped_at, time.monotonic()), LOUD,
                         "sound was heard while the disc stood stopped after Next")
-        play = self.button("Play").center
+        # The hand is on the button before the press is timed.
+        move_to(*self.button("Play").center)
         pressed = time.monotonic()
-        click_at(*play)
+        xdotool("click", "1")
         onset = self.sound.onset(pressed, timeout=5.0, threshold=LOUD)
         self.assertIsNotNone(onset, "nothing was heard within 5 s of Play")
+        sys.stderr.write(f"track 2 heard {1000 * (onset - pressed):.0f} ms after Play\n")
         self.assertLess(onset - pressed, PLAY_LATENCY_S,
                         f"track 2 was heard {onset - pressed:.3f} s after Play")
 
