@@ -120,7 +120,12 @@ Status MciControl::run(const QString& word, bool wait) {
 }
 
 Status MciControl::open() {
-    if (device_)
+    // A device without its medium (a CD after Eject) reads as not open
+    // (Mode), so Open opens afresh: a disc put back in the drive, or the
+    // CD image, loads again, as the first Open loaded it. Until that
+    // succeeds the old device stays.
+    const bool reopening = device_ && device_->mode() == MediaDevice::Mode::NotReady;
+    if (device_ && !reopening)
         return Status::failure(QStringLiteral("A device is already open; close it first."));
     const bool needsFile = deviceType_.trimmed().compare(QLatin1String("cdaudio"), Qt::CaseInsensitive) != 0;
     if (needsFile && (fileName_.trimmed().isEmpty() || fileName_.endsWith(QLatin1Char('\\'))))
@@ -133,6 +138,8 @@ Status MciControl::open() {
     }
     if (Status s = device->open(fileName_); !s)
         return s;
+    if (reopening)
+        closeDevice();
     device_ = std::move(device);
     const quint64 generation = ++generation_;
     // Queued, so that handlers of Done may close the device safely: the

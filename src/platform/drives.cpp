@@ -122,7 +122,7 @@ WindowsPathParts splitWindowsPath(const QString& windowsPath) {
 // case, preferring an exact match. Entries are compared by their text
 // (hostPathText), the text the lists hand out, so a name that is not UTF-8
 // is found again by it.
-static std::optional<fs::path> matchEntry(const fs::path& folder, const QString& name) {
+std::optional<fs::path> matchFolderEntry(const fs::path& folder, const QString& name) {
     std::error_code ec;
     const fs::path exact = hostPathFromText(name);
     if (fs::exists(folder / exact, ec) || fs::is_symlink(folder / exact, ec))
@@ -178,7 +178,7 @@ Expected<fs::path> DriveMap::toHost(const QString& windowsPath) const {
         fs::path base = root;
         for (const auto& s : stack)
             base /= s;
-        std::optional<fs::path> found = exists ? matchEntry(base, c) : std::nullopt;
+        std::optional<fs::path> found = exists ? matchFolderEntry(base, c) : std::nullopt;
         if (found) {
             stack.push_back(std::move(*found));
         } else {

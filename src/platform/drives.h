@@ -59,6 +59,11 @@ private:
     std::filesystem::path prefix_;
 };
 
+// The entry of `folder` named `name` without regard to case, an exact
+// match first; names are compared as hostPathText gives them.
+std::optional<std::filesystem::path> matchFolderEntry(const std::filesystem::path& folder,
+                                                      const QString& name);
+
 // Splits "C:\A\b.txt" into drive letter (0 when none) and components.
 struct WindowsPathParts {
     QChar drive;            // lower case, or null when the path names no drive

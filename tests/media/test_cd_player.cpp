@@ -50,6 +50,10 @@ private slots:
     // Eject while playing takes the disc away; the play sent afterwards
     // finds no disc and changes nothing, and the row is disabled.
     void ejectThenPlayFindsNoDisc();
+    // After Eject the start button brings the image back, as pushing a
+    // drive's tray in does: the track shows again, the disc plays from its
+    // start and the row follows.
+    void startAfterEjectPlaysAgain();
     // Stop, Play, Pause, Back and Step work by the control alone: the player
     // sends nothing around them and Label14 does not change.
     void controlButtonsAlone();
@@ -227,6 +231,29 @@ void TestCdPlayer::ejectThenPlayFindsNoDisc() {
     QCOMPARE(form_->Label14->Caption(), QStringLiteral("1"));
     for (int i = 0; i < gb::MciButtons::kCount; ++i)
         QVERIFY(!mci.buttons()->button(Button(i))->isEnabled());
+    QCOMPARE(dialogs_.shown.size(), 0);
+}
+
+void TestCdPlayer::startAfterEjectPlaysAgain() {
+    clickStart();
+    MciControl& mci = *form_->MMControl4;
+    mci.setTo(4000);
+    mci.setCommand(QStringLiteral("Seek"));
+    click(Button::Eject);
+    QCOMPARE(mci.Mode(), int(MciControl::ModeNotOpen));
+    QCOMPARE(mci.Track(), 0);
+    const int before = mci.commandLog().size();
+    clickStart();
+    QCOMPARE(commandsSince(before), QStringList({"Open", "PLAY"}));
+    QVERIFY2(mci.Error().isEmpty(), qPrintable(mci.Error()));
+    QCOMPARE(form_->Label14->Caption(), QStringLiteral("1"));
+    QCOMPARE(mci.Mode(), int(MciControl::ModePlay));
+    QCOMPARE(mci.Length(), 9000);
+    QVERIFY(mci.Position() < 2000); // from the disc's start, not from where it was ejected
+    QTRY_VERIFY_WITH_TIMEOUT(mci.Position() > 100, 5000);
+    QVERIFY(mci.buttons()->button(Button::Eject)->isEnabled());
+    QVERIFY(mci.buttons()->button(Button::Stop)->isEnabled());
+    QVERIFY(!mci.buttons()->button(Button::Play)->isEnabled());
     QCOMPARE(dialogs_.shown.size(), 0);
 }
 

@@ -1,12 +1,10 @@
 // The cdaudio device: the audio CD in the drive behind the "x::" link of the
 // drive mapping (a CD drive or a .cue/.toc image), else the system's default
-// CD drive, read with libcdio and played through the audio output.
+// CD drive, played through the audio output.
 #include "platform/devices/cdaudio_disc.h"
 
 #include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
-
-#include <cdio/cdio.h>
 
 #include <algorithm>
 
@@ -126,7 +124,9 @@ private:
     bool hasDisc() const { return opened_ && !ejected_; }
 
     // A drive whose disc was ejected is looked at again when asked to play,
-    // so a disc put in since plays; an ejected image stays gone.
+    // so a disc put in since plays. An ejected image stays out until the
+    // device is opened again (the control opens afresh a device that has no
+    // disc), as a drive's tray stays open until it is pushed in.
     Status needDisc(bool lookAgain) {
         if (!opened_)
             return Status::failure(QStringLiteral("Nothing is open."));
@@ -142,25 +142,23 @@ private:
     }
 
     Status load(OpenDisc disc) {
-        cdio_ = disc.cdio;
+        reader_ = std::move(disc.reader);
         table_ = disc.table;
-        Status s = attach(createCdProducer(cdio_, table_), table_.lengthMs());
+        Status s = attach(createCdProducer(reader_, table_), table_.lengthMs());
         if (!s)
             releaseDisc();
         return s;
     }
 
     void releaseDisc() {
-        if (cdio_)
-            cdio_destroy(cdio_);
-        cdio_ = nullptr;
+        reader_.reset();
         table_ = {};
     }
 
     bool opened_ = false;
     bool ejected_ = false;
     DiscSource source_;
-    CdIo_t* cdio_ = nullptr;
+    std::shared_ptr<DiscReader> reader_;
     DiscTable table_;
 };
 

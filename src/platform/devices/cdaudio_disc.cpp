@@ -1,9 +1,11 @@
-// Opening the disc with libcdio and checking its track table: a truncated
-// image gives a table that points past its data, and reading there never
-// ends well, so such a disc is refused before anything is read.
+// Opening the disc and checking its track table before anything is read:
+// a drive through libcdio, an image through cdaudio_image (libcdio reads
+// only the data file named like a .cue, and never stops reading one cut
+// short). The producer plays the checked audio range from either.
 #include "platform/devices/cdaudio_disc.h"
 
 #include "platform/devices/audio_output.h"
+#include "platform/devices/cdaudio_image.h"
 #include "platform/drives.h"
 #include "platform/host_names.h"
 
@@ -44,18 +46,48 @@ QString where(const DiscSource& source) {
                                       : QStringLiteral("drive ") + source.driveName;
 }
 
-// The table as libcdio reads it, checked.
+// A drive's sectors through libcdio; the handle goes with the reader.
+class CdioReader final : public DiscReader {
+public:
+    explicit CdioReader(CdIo_t* cdio) : cdio_(cdio) {}
+    ~CdioReader() override { cdio_destroy(cdio_); }
+    CdioReader(const CdioReader&) = delete;
+    CdioReader& operator=(const CdioReader&) = delete;
+
+    bool readAudio(qint64 lsn, int count, char* out) override {
+        return cdio_read_audio_sectors(cdio_, out, lsn_t(lsn), unsigned(count)) ==
+               DRIVER_OP_SUCCESS;
+    }
+
+private:
+    CdIo_t* cdio_;
+};
+
+// The table checked, for a drive or an image alike.
+Expected<OpenDisc> checkTable(DiscSource source, std::shared_ptr<DiscReader> reader,
+                              const DiscTable& table) {
+    if (QString problem = table.check(); !problem.isEmpty())
+        return Expected<OpenDisc>::failure(
+            source.isDrive ? QStringLiteral("The track table of the disc in %1 is damaged: %2")
+                                 .arg(where(source), problem)
+                           : QStringLiteral("The CD image \"%1\" is damaged or cut short: %2")
+                                 .arg(readableName(source.path), problem));
+    if (table.firstAudioTrack() == 0)
+        return Expected<OpenDisc>::failure(
+            source.isDrive ? QStringLiteral("The disc in %1 is not an audio CD.").arg(where(source))
+                           : QStringLiteral("The CD image \"%1\" holds no audio tracks.")
+                                 .arg(readableName(source.path)));
+    return OpenDisc{std::move(source), std::move(reader), table};
+}
+
+// The table as libcdio reads it from a drive.
 Expected<OpenDisc> readTable(DiscSource source, CdIo_t* cdio) {
-    auto fail = [&](const QString& reason) {
-        cdio_destroy(cdio);
-        return Expected<OpenDisc>::failure(reason);
-    };
+    auto reader = std::make_shared<CdioReader>(cdio);
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t count = cdio_get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
-        return fail(source.isDrive ? QStringLiteral("There is no disc in %1.").arg(where(source))
-                                   : QStringLiteral("The CD image \"%1\" has no tracks.")
-                                         .arg(readableName(source.path)));
+        return Expected<OpenDisc>::failure(
+            QStringLiteral("There is no disc in %1.").arg(where(source)));
     std::vector<DiscTable::Track> tracks;
     for (int t = first; t < first + count; ++t) {
         const lsn_t lsn = cdio_get_track_lsn(cdio, track_t(t));
@@ -63,54 +95,22 @@ Expected<OpenDisc> readTable(DiscSource source, CdIo_t* cdio) {
             {t, qint64(lsn), cdio_get_track_format(cdio, track_t(t)) == TRACK_FORMAT_AUDIO});
     }
     const lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
-    DiscTable table(std::move(tracks), qint64(leadout));
-    if (QString problem = table.check(); !problem.isEmpty())
-        return fail(source.isDrive
-                        ? QStringLiteral("The track table of the disc in %1 is damaged: %2")
-                              .arg(where(source), problem)
-                        : QStringLiteral("The CD image \"%1\" is damaged or cut short: %2")
-                              .arg(readableName(source.path), problem));
-    if (table.firstAudioTrack() == 0)
-        return fail(QStringLiteral("The disc in %1 is not an audio CD.").arg(where(source)));
-    return OpenDisc{std::move(source), cdio, table};
+    const DiscTable table(std::move(tracks), qint64(leadout));
+    return checkTable(std::move(source), std::move(reader), table);
 }
 
 Expected<OpenDisc> openImage(DiscSource source) {
     // The image is opened by its path's own bytes; the text is for messages.
     const fs::path image = hostPathFromText(source.path);
     const QString suffix = hostPathText(image.extension()).toLower();
-    CdIo_t* cdio = nullptr;
-    if (suffix == QLatin1String(".cue")) {
-        // libcdio reads the data from the file named like the sheet, with
-        // ".bin", whatever the sheet's FILE line says.
-        const fs::path bin = fs::path(image).replace_extension(".bin");
-        std::error_code ec;
-        if (!fs::is_regular_file(bin, ec))
-            return Expected<OpenDisc>::failure(
-                QStringLiteral(
-                    "The data file of the CD image is missing: \"%1\" must lie beside \"%2\".")
-                    .arg(shown(bin.filename()), shown(image.filename())));
-        const std::uintmax_t size = fs::file_size(bin, ec);
-        if (ec || size == 0 || size % kSectorBytes != 0)
-            return Expected<OpenDisc>::failure(
-                QStringLiteral("The CD image \"%1\" is damaged or cut short: its data file does "
-                               "not hold whole "
-                               "sectors of 2352 bytes.")
-                    .arg(readableName(source.path)));
-        cdio = cdio_open_cue(hostPathBytes(image).c_str());
-    } else if (suffix == QLatin1String(".toc")) {
-        cdio = cdio_open_cdrdao(hostPathBytes(image).c_str());
-    } else {
+    if (suffix != QLatin1String(".cue") && suffix != QLatin1String(".toc"))
         return Expected<OpenDisc>::failure(
             QStringLiteral("\"%1\" is neither a CD drive nor a CD image (.cue or .toc).")
                 .arg(readableName(source.path)));
-    }
-    if (!cdio)
-        return Expected<OpenDisc>::failure(
-            QStringLiteral("The CD image \"%1\" could not be read (a damaged sheet, or a data file "
-                           "that is missing).")
-                .arg(readableName(source.path)));
-    return readTable(std::move(source), cdio);
+    auto disc = openDiscImage(image, readableName(source.path));
+    if (!disc)
+        return Expected<OpenDisc>::failure(disc.reason());
+    return checkTable(std::move(source), disc->reader, disc->table);
 }
 
 Expected<OpenDisc> openDevice(DiscSource source) {
@@ -130,7 +130,8 @@ constexpr int kSectorsPerRead = 16;
 // cannot read, play as silence, so reading always moves on.
 class CdProducer final : public AudioProducer {
 public:
-    CdProducer(CdIo_t* cdio, const DiscTable& table) : cdio_(cdio), table_(table) {}
+    CdProducer(std::shared_ptr<DiscReader> reader, const DiscTable& table)
+        : reader_(std::move(reader)), table_(table) {}
     int sampleRate() const override { return kSampleRate; }
     int channels() const override { return 2; }
 
@@ -167,23 +168,21 @@ public:
 private:
     // Fills buffer_ with `count` sectors from the audio range's `sector`.
     void readSectors(qint64 sector, int count) {
-        buffer_.assign(size_t(count) * CDIO_CD_FRAMESIZE_RAW, 0);
-        const lsn_t lsn = lsn_t(table_.firstAudioLsn() + sector);
+        buffer_.assign(size_t(count) * kSectorBytes, 0);
+        const qint64 lsn = table_.firstAudioLsn() + sector;
         if (!table_.isAudioSector(lsn) || !table_.isAudioSector(lsn + count - 1) ||
-            cdio_read_audio_sectors(cdio_, buffer_.data(), lsn, unsigned(count)) !=
-                DRIVER_OP_SUCCESS) {
+            !reader_->readAudio(lsn, count, buffer_.data())) {
             // Mixed sectors or a read error: sector by sector, silence where
             // it fails.
             for (int i = 0; i < count; ++i) {
-                char* at = buffer_.data() + size_t(i) * CDIO_CD_FRAMESIZE_RAW;
-                if (!table_.isAudioSector(lsn + i) ||
-                    cdio_read_audio_sectors(cdio_, at, lsn + i, 1) != DRIVER_OP_SUCCESS)
-                    std::fill(at, at + CDIO_CD_FRAMESIZE_RAW, 0);
+                char* at = buffer_.data() + size_t(i) * kSectorBytes;
+                if (!table_.isAudioSector(lsn + i) || !reader_->readAudio(lsn + i, 1, at))
+                    std::fill(at, at + kSectorBytes, 0);
             }
         }
     }
 
-    CdIo_t* cdio_;
+    std::shared_ptr<DiscReader> reader_;
     DiscTable table_;
     qint64 frame_ = 0;
     std::vector<char> buffer_;
@@ -306,8 +305,9 @@ Expected<OpenDisc> reopenDisc(const DiscSource& source) {
     return source.isDrive ? openDevice(source) : openImage(source);
 }
 
-std::unique_ptr<AudioProducer> createCdProducer(CdIo_t* cdio, const DiscTable& table) {
-    return std::make_unique<CdProducer>(cdio, table);
+std::unique_ptr<AudioProducer> createCdProducer(std::shared_ptr<DiscReader> reader,
+                                                const DiscTable& table) {
+    return std::make_unique<CdProducer>(std::move(reader), table);
 }
 
 Status ejectDrive(const DiscSource& source) {

@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-typedef struct _CdIo CdIo_t;
-
 namespace gb {
 
 class AudioProducer;
@@ -63,25 +61,36 @@ struct DiscSource {
     bool isDrive = false;
 };
 
-// An opened disc whose table passed check(). The caller owns `cdio` and
-// frees it with cdio_destroy().
+// Where a disc's sectors come from: a drive through libcdio, or the data
+// files of an image.
+class DiscReader {
+public:
+    virtual ~DiscReader() = default;
+    // Reads `count` sectors from `lsn` into `out`, 2352 bytes each of 16-bit
+    // little-endian stereo samples. False when they cannot be read.
+    virtual bool readAudio(qint64 lsn, int count, char* out) = 0;
+};
+
+// An opened disc whose table passed check().
 struct OpenDisc {
     DiscSource source;
-    CdIo_t* cdio = nullptr;
+    std::shared_ptr<DiscReader> reader;
     DiscTable table;
 };
 
 // Opens the disc of the first "x::" drive of the drive mapping, else of the
 // system's default CD drive. Refuses, with a reason, a missing drive, an
-// image whose data file is missing or cut short, and a disc without audio.
+// image whose sheet is damaged or whose data files are missing or cut
+// short, and a disc without audio. Images are read by the program itself
+// (cdaudio_image), drives through libcdio.
 Expected<OpenDisc> openDisc();
 // Opens the same source again (a drive after a disc was put in).
 Expected<OpenDisc> reopenDisc(const DiscSource& source);
 // The disc's audio from the start of its first audio track to the end of
 // its last one, as 44.1 kHz stereo frames. Sectors of data tracks in
-// between, and sectors the drive cannot read, play as silence. `cdio` must
-// outlive the producer.
-std::unique_ptr<AudioProducer> createCdProducer(CdIo_t* cdio, const DiscTable& table);
+// between, and sectors that cannot be read, play as silence.
+std::unique_ptr<AudioProducer> createCdProducer(std::shared_ptr<DiscReader> reader,
+                                                const DiscTable& table);
 // Opens the tray of a drive.
 Status ejectDrive(const DiscSource& source);
 
