@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
         int boxes = 0;
     } answering;
     gb::Dialogs::install(&answering);
-    const std::filesystem::path setting = *drives.toHost(QStringLiteral("c:\windir.cfg"));
+    const std::filesystem::path setting = *drives.toHost(QStringLiteral("c:\\windir.cfg"));
     const auto startWith = [&] {
         return gbbench::medianMs(5, [&] { gb::Form5(gb::Files(drives), gb::Dialogs::current()).Form_Load(); });
     };
