@@ -14,8 +14,6 @@
 namespace gb {
 namespace {
 
-constexpr int kNotifySuccessful = 1;
-
 qint32 toInt32(qint64 v) {
     return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
@@ -66,7 +64,7 @@ void MciControl::setCommand(const QString& command) {
             this,
             [this, generation] {
                 if (generation == generation_)
-                    emit Done(kNotifySuccessful);
+                    emit Done(NotifySuccessful);
             },
             Qt::QueuedConnection);
     }
@@ -148,7 +146,19 @@ Status MciControl::open() {
         device_.get(), &MediaDevice::done, this,
         [this, generation] {
             if (generation == generation_ && device_)
-                emit Done(kNotifySuccessful);
+                emit Done(NotifySuccessful);
+        },
+        Qt::QueuedConnection);
+    // A failure while playing is recorded like a command's and ends
+    // playback with a failure notice.
+    connect(
+        device_.get(), &MediaDevice::failed, this,
+        [this, generation](const QString& reason) {
+            if (generation != generation_ || !device_)
+                return;
+            error_ = reason;
+            emit stateChanged();
+            emit Done(NotifyFailure);
         },
         Qt::QueuedConnection);
     connect(device_.get(), &MediaDevice::modeChanged, this, qOverload<>(&QWidget::update));
@@ -170,6 +180,7 @@ void MciControl::waitUntilPlayed() {
     QEventLoop loop;
     QPointer<MediaDevice> device(device_.get());
     connect(device_.get(), &MediaDevice::done, &loop, &QEventLoop::quit);
+    connect(device_.get(), &MediaDevice::failed, &loop, &QEventLoop::quit);
     connect(device_.get(), &MediaDevice::modeChanged, &loop, [&loop, device] {
         if (!device || device->mode() != MediaDevice::Mode::Playing)
             loop.quit();
@@ -221,6 +232,12 @@ QString openFailureMessage(const MciControl& control) {
     if (control.Error().isEmpty())
         return QString();
     return QStringLiteral("\"%1\" cannot be played.\n\n%2").arg(control.FileName(), control.Error());
+}
+
+QString playbackFailureMessage(const MciControl& control, int notifyCode) {
+    if (notifyCode != MciControl::NotifyFailure || control.Error().isEmpty())
+        return QString();
+    return QStringLiteral("\"%1\" stopped playing.\n\n%2").arg(control.FileName(), control.Error());
 }
 
 } // namespace gb

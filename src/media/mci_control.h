@@ -25,6 +25,8 @@ public:
     // Classic values of Mode.
     enum ModeValue { ModeNotOpen = 524, ModeStop = 525, ModePlay = 526, ModeRecord = 527, ModeSeek = 528,
                      ModePause = 529, ModeReady = 530 };
+    // Classic values of Done's notify code.
+    enum NotifyValue { NotifySuccessful = 1, NotifySuperseded = 2, NotifyAborted = 4, NotifyFailure = 8 };
 
     explicit MciControl(QWidget* parent = nullptr);
     ~MciControl() override;
@@ -79,6 +81,9 @@ public:
     MciButtons* buttons() const { return buttons_; }
 
 signals:
+    // A command sent with Notify completed, or playback ended: at its end
+    // with NotifySuccessful; on a failure with NotifyFailure, the reason
+    // then in Error.
     void Done(int notifyCode);
     void PrevClick(int& cancel);
     void NextClick(int& cancel);
@@ -110,5 +115,10 @@ private:
 // What to tell the user after an "Open" that failed: the file and the
 // reason, or an empty string when the last command succeeded.
 QString openFailureMessage(const MciControl& control);
+
+// What to tell the user after a Done with `notifyCode`: for NotifyFailure
+// (playback stopped on a failure) the file and the reason, otherwise an
+// empty string.
+QString playbackFailureMessage(const MciControl& control, int notifyCode);
 
 } // namespace gb

@@ -64,12 +64,18 @@ void MusicPlayer::SSCommand3_Click() {
 
 void MusicPlayer::Timer3_Timer() { form_.ProgressBar2->setValue(qint32(form_.MMControl3->Position())); }
 
-void MusicPlayer::MMControl3_Done() {
+void MusicPlayer::MMControl3_Done(int notifyCode) {
+    // Read before the commands below replace the reason.
+    const QString failure = playbackFailureMessage(*form_.MMControl3, notifyCode);
     form_.Timer3->setEnabled(false);
     form_.ProgressBar2->setValue(0);
     form_.MMControl3->setCommand(QStringLiteral("Stop"));
     form_.MMControl3->setCommand(QStringLiteral("UNLOAD"));
     form_.MMControl3->setCommand(QStringLiteral("CLOSE"));
+    // A song that stopped on a failure is closed like one that ended; the
+    // user is told why.
+    if (!failure.isEmpty())
+        Dialogs::current().messageBox(QStringLiteral("Music"), failure);
 }
 
 } // namespace gb

@@ -17,7 +17,7 @@ public:
     void File2_DblClick();
     void SSCommand3_Click();
     void Timer3_Timer();
-    void MMControl3_Done();
+    void MMControl3_Done(int notifyCode);
 
 private:
     void openAndPlay();

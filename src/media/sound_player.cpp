@@ -63,11 +63,17 @@ void SoundPlayer::SSCommand7_Click() {
 
 void SoundPlayer::Timer2_Timer() { form_.ProgressBar1->setValue(qint32(form_.MMControl2->Position())); }
 
-void SoundPlayer::MMControl2_Done() {
+void SoundPlayer::MMControl2_Done(int notifyCode) {
+    // Read before the commands below replace the reason.
+    const QString failure = playbackFailureMessage(*form_.MMControl2, notifyCode);
     form_.Timer2->setEnabled(false);
     form_.ProgressBar1->setValue(0);
     form_.MMControl2->setCommand(QStringLiteral("UNLOAD"));
     form_.MMControl2->setCommand(QStringLiteral("CLOSE"));
+    // A sound that stopped on a failure is closed like one that ended; the
+    // user is told why.
+    if (!failure.isEmpty())
+        Dialogs::current().messageBox(QStringLiteral("Sound"), failure);
 }
 
 } // namespace gb

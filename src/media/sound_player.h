@@ -18,7 +18,7 @@ public:
     void File3_DblClick();
     void SSCommand7_Click();
     void Timer2_Timer();
-    void MMControl2_Done();
+    void MMControl2_Done(int notifyCode);
 
 private:
     void openAndPlay();

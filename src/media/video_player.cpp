@@ -62,6 +62,12 @@ void VideoPlayer::SSCommand16_Click() {
 
 void VideoPlayer::Timer4_Timer() { form_.ProgressBar3->setValue(qint32(form_.MMControl1->Position())); }
 
-void VideoPlayer::MMControl1_Done() { form_.Timer4->setEnabled(false); }
+void VideoPlayer::MMControl1_Done(int notifyCode) {
+    form_.Timer4->setEnabled(false);
+    // A clip that stopped on a failure stays open like one that ended; the
+    // user is told why.
+    if (const QString failure = playbackFailureMessage(*form_.MMControl1, notifyCode); !failure.isEmpty())
+        Dialogs::current().messageBox(QStringLiteral("Video"), failure);
+}
 
 } // namespace gb

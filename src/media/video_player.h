@@ -19,7 +19,7 @@ public:
     void SSCommand15_Click();
     void SSCommand16_Click();
     void Timer4_Timer();
-    void MMControl1_Done();
+    void MMControl1_Done(int notifyCode);
 
 private:
     void openAndPlay();

@@ -2,6 +2,7 @@
 // Position, Done, and commands that do not fit the state.
 #include "media/mci_control.h"
 #include "platform/devices/audio_output.h"
+#include "platform/devices/media_device.h"
 #include "support/media_fixtures.h"
 
 #include <sndfile.h>
@@ -45,6 +46,9 @@ private slots:
     // Prev goes back to the start of a file; Prev's button raises its click
     // and completed events around the command, and a cancel stops it.
     void prevButton();
+    // A failure while playing is recorded in Error and raises Done once with
+    // the failure code, and no Done for the end; the next command clears it.
+    void playbackFailureRaisesDoneOnce();
 
 private:
     QString wave(const QString& name, int ms);
@@ -298,6 +302,34 @@ void TestMciControl::prevButton() {
     mci.clickButton(gb::MciControl::Button::Prev);
     QCOMPARE(events, (QStringList{QStringLiteral("click"), QStringLiteral("click"), QStringLiteral("completed 0")}));
     QCOMPARE(mci.Position(), 0);
+}
+
+void TestMciControl::playbackFailureRaisesDoneOnce() {
+    gb::MciControl mci;
+    QSignalSpy done(&mci, &gb::MciControl::Done);
+    mci.setFileName(wave(QStringLiteral("failing.wav"), 600));
+    mci.setCommand(QStringLiteral("Open"));
+    mci.setCommand(QStringLiteral("Play"));
+    QVERIFY(mci.Error().isEmpty());
+    auto* output = mci.device()->findChild<gb::AudioOutput*>();
+    QVERIFY(output);
+    QTest::qWait(100);
+    emit output->failed(QStringLiteral("Connection to the sound server was lost."));
+    emit output->failed(QStringLiteral("Internal data stream error."));
+    QVERIFY(done.wait(500));
+    QCOMPARE(mci.Error(), QStringLiteral("The sound output failed (Connection to the sound server was lost)."));
+    QCOMPARE(mci.Mode(), int(gb::MciControl::ModeStop));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().first().toInt(), int(gb::MciControl::NotifyFailure));
+    QCOMPARE(gb::playbackFailureMessage(mci, gb::MciControl::NotifyFailure),
+             QStringLiteral("\"%1\" stopped playing.\n\n%2").arg(mci.FileName(), mci.Error()));
+    QVERIFY(gb::playbackFailureMessage(mci, gb::MciControl::NotifySuccessful).isEmpty());
+    // Past the sound's length: no end is reported after the failure.
+    QTest::qWait(700);
+    QCOMPARE(done.count(), 1);
+    mci.setCommand(QStringLiteral("Close"));
+    QVERIFY(mci.Error().isEmpty());
+    QVERIFY(gb::playbackFailureMessage(mci, gb::MciControl::NotifyFailure).isEmpty());
 }
 
 QTEST_MAIN(TestMciControl)

@@ -3,6 +3,7 @@
 // files that cannot be played, and both players at once.
 #include "media/mci_control.h"
 #include "platform/devices/audio_output.h"
+#include "platform/devices/media_device.h"
 #include "platform/devices/soundfont.h"
 #include "shell/main_window.h"
 #include "support/media_fixtures.h"
@@ -82,6 +83,15 @@ private slots:
     // reason, an empty bar, and a player that still plays the next file.
     void unplayableFileIsExplained_data();
     void unplayableFileIsExplained();
+    // One rule for messages: every file that will not be heard gets exactly
+    // one message naming the file and the reason, and leaves the player
+    // closed; every file that plays gets none.
+    void oneMessageForEveryFileNotHeard_data();
+    void oneMessageForEveryFileNotHeard();
+    // An output that fails while playing gives one message naming the file
+    // and the reason, and the player closes the file as at its end.
+    void playbackFailureIsExplainedOnce_data();
+    void playbackFailureIsExplainedOnce();
     // A MIDI file and a wave file play at once; stopping or finishing one
     // sends nothing to the other's control and leaves its bar moving.
     void musicAndSoundTogether();
@@ -349,6 +359,106 @@ void TestMusicSound::unplayableFileIsExplained() {
     QCOMPARE(dialogs_.count(QStringLiteral("message")), 1);
     QCOMPARE(page.bar->Max(), 2000);
     QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModePlay));
+}
+
+void TestMusicSound::oneMessageForEveryFileNotHeard_data() {
+    QTest::addColumn<bool>("music");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // "-": a wave header without frames
+    QTest::addColumn<QString>("reason");   // empty: it plays, no message
+    const QByteArray end("\x00\xff\x2f\x00", 4);
+    QTest::newRow("midi without tracks") << true << "NOTRACKS.MID" << gbtest::midiHeader(0, 0, 480)
+                                         << "The MIDI file contains no tracks.";
+    QTest::newRow("midi without events") << true << "NOEVENTS.MID"
+                                         << gbtest::midiHeader(0, 1, 480) + gbtest::midiTrack(end)
+                                         << "The file holds no notes to play.";
+    // Two seconds of program and controller changes and silent note-ons.
+    QTest::newRow("midi without notes")
+        << true << "NONOTES.MID"
+        << gbtest::midiHeader(0, 1, 480) +
+               gbtest::midiTrack(QByteArray("\x00\xc0\x00\x00\xb0\x07\x64\x00\x90\x3c\x00", 11) +
+                                 gbtest::midiVarLen(1920) + QByteArray("\x80\x3c\x00", 3) + end)
+        << "The file holds no notes to play.";
+    QTest::newRow("midi of illegal events")
+        << true << "ILLEGAL.MID"
+        << gbtest::midiHeader(0, 1, 480) + gbtest::midiTrack(QByteArray("\x00\xf4\x00\x3c\x64\x00\xf9", 7) + end)
+        << "The MIDI file is damaged (no note in it can be read).";
+    QTest::newRow("good midi") << true << "GOOD.MID" << midiOfLength(1500) << "";
+    QTest::newRow("wave without frames") << false << "NOFRAMES.WAV" << QByteArray("-") << "The file holds no sound.";
+    QTest::newRow("good wave") << false << "GOOD.WAV" << QByteArray() << "";
+}
+
+void TestMusicSound::oneMessageForEveryFileNotHeard() {
+    QFETCH(bool, music);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    if (music && !haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page page = music ? musicPage(*form_) : soundPage(*form_);
+    QByteArray file = bytes;
+    if (bytes == "-") {
+        const QString scratch = QString::fromStdString((prefix_->prefix() / "empty.wav").string());
+        QVERIFY(gbtest::writeWave(scratch, SF_FORMAT_PCM_16, 22050, 1, 0));
+        QFile f(scratch);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        file = f.readAll();
+    } else if (bytes.isEmpty()) {
+        file = wave(*prefix_, 1500);
+    }
+    const QString path = put(name, file);
+    choose(page, name, false);
+    QTest::qWait(50); // anything queued has arrived
+    if (reason.isEmpty()) {
+        QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).prompt));
+        QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModePlay));
+        QCOMPARE(page.bar->Max(), 1500);
+        return;
+    }
+    QCOMPARE(dialogs_.count(QStringLiteral("message")), 1);
+    QCOMPARE(dialogs_.shown.first().title, music ? QStringLiteral("Music") : QStringLiteral("Sound"));
+    QCOMPARE(dialogs_.shown.first().prompt, QStringLiteral("\"%1\" cannot be played.\n\n%2").arg(path, reason));
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModeNotOpen));
+    QCOMPARE(page.bar->Max(), 0);
+    QCOMPARE(page.bar->Value(), 0);
+}
+
+void TestMusicSound::playbackFailureIsExplainedOnce_data() {
+    QTest::addColumn<bool>("music");
+    QTest::newRow("music") << true;
+    QTest::newRow("sound") << false;
+}
+
+void TestMusicSound::playbackFailureIsExplainedOnce() {
+    QFETCH(bool, music);
+    if (music && !haveSoundFont())
+        QSKIP("no General MIDI SoundFont installed");
+    const Page page = music ? musicPage(*form_) : soundPage(*form_);
+    const QString name = music ? QStringLiteral("LOST.MID") : QStringLiteral("LOST.WAV");
+    const QString path = put(name, music ? midiOfLength(3000) : wave(*prefix_, 3000));
+    choose(page, name, false);
+    QTest::qWait(300);
+    QVERIFY(dialogs_.shown.isEmpty());
+    auto* output = page.mci->device()->findChild<gb::AudioOutput*>();
+    QVERIFY(output);
+    // The sound output fails, and reports it twice, as one failure can.
+    emit output->failed(QStringLiteral("Connection to the sound server was lost."));
+    emit output->failed(QStringLiteral("Internal data stream error."));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs_.count(QStringLiteral("message")), 1, 1000);
+    const auto& shown = dialogs_.shown.first();
+    QCOMPARE(shown.title, music ? QStringLiteral("Music") : QStringLiteral("Sound"));
+    QCOMPARE(shown.prompt, QStringLiteral("\"%1\" stopped playing.\n\nThe sound output failed (Connection to the "
+                                          "sound server was lost).")
+                               .arg(path));
+    // Closed as at the end of playback, with each player's own end steps.
+    QCOMPARE(page.mci->Mode(), int(gb::MciControl::ModeNotOpen));
+    QVERIFY(!page.timer->Enabled());
+    QCOMPARE(page.bar->Value(), 0);
+    const QStringList endSteps = music ? QStringList{"Stop", "UNLOAD", "CLOSE"} : QStringList{"UNLOAD", "CLOSE"};
+    QCOMPARE(page.mci->commandLog().mid(5), endSteps);
+    // Nothing more comes: no second message, no message per timer tick.
+    QTest::qWait(300);
+    QCOMPARE(dialogs_.count(QStringLiteral("message")), 1);
 }
 
 void TestMusicSound::musicAndSoundTogether() {

@@ -8,6 +8,7 @@
 #include "support/video_clips.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QtTest>
 #include <filesystem>
 
@@ -56,6 +57,11 @@ private slots:
     // the reason, an empty bar, and a player that still plays the next clip.
     void unplayableClipIsExplained_data();
     void unplayableClipIsExplained();
+    // A clip of sound only plays with no message and no window.
+    void soundOnlyClipPlays();
+    // A clip that fails while playing gives one message naming the file and
+    // the reason; the clip stays open and the timer stops, as at its end.
+    void playbackFailureIsExplainedOnce();
     // The stop and play buttons show their pictures and no caption.
     void buttonsShowPictures();
 
@@ -83,6 +89,30 @@ void TestVideo::initTestCase() {
         const QString made = gbtest::makeClip(dir, codecs.at(w.codec), w.frames, 10, &error);
         QVERIFY2(!made.isEmpty(), qPrintable(error));
         QVERIFY(QFile::rename(made, dir + "/" + w.name));
+    }
+    // A clip of a subtitle track only, and one of sound only.
+    prefix_->writeC(QStringLiteral("VIDEOS/subs.srt"), "1\r\n00:00:00,000 --> 00:00:02,000\r\nHello\r\n");
+    const QStringList subsOnly{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                               "-i", dir + "/subs.srt", "-c:s", "mov_text", dir + "/SUBS.MOV"};
+    const QStringList soundOnly{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1.5",
+                                "-c:a", "pcm_u8", dir + "/TONE.AVI"};
+    // Clips whose tracks hold no frames and no samples.
+    const QStringList noFrames{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                               "-f", "lavfi", "-i", "color=c=red:s=176x144:r=10", "-frames:v", "0",
+                               "-c:v", "mjpeg", dir + "/NOFRAMES.AVI"};
+    const QStringList noSamples{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                "-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "0",
+                                "-c:a", "pcm_u8", dir + "/NOSAMPLE.AVI"};
+    const QStringList neither{"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                              "-f", "lavfi", "-i", "color=c=red:s=176x144:r=10",
+                              "-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-frames:v", "0", "-t", "0",
+                              "-c:v", "mjpeg", "-c:a", "pcm_u8", dir + "/NEITHER.AVI"};
+    for (const QStringList& args : {subsOnly, soundOnly, noFrames, noSamples, neither}) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), args);
+        QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
     }
     QFile(dir + "/EMPTY.AVI").open(QIODevice::WriteOnly);
     prefix_->writeC(QStringLiteral("VIDEOS/NOTES.MOV"), "Shopping list: milk, eggs.\r\n");
@@ -277,6 +307,10 @@ void TestVideo::unplayableClipIsExplained_data() {
     QTest::newRow("empty") << "EMPTY.AVI" << "empty";
     QTest::newRow("text") << "NOTES.MOV" << "not a video clip";
     QTest::newRow("header only") << "HEADER.AVI" << "not a video clip";
+    QTest::newRow("subtitles only") << "SUBS.MOV" << "The file holds neither picture nor sound.";
+    QTest::newRow("picture track without frames") << "NOFRAMES.AVI" << "The file holds neither picture nor sound.";
+    QTest::newRow("sound track without samples") << "NOSAMPLE.AVI" << "The file holds neither picture nor sound.";
+    QTest::newRow("both tracks empty") << "NEITHER.AVI" << "The file holds neither picture nor sound.";
 }
 
 void TestVideo::unplayableClipIsExplained() {
@@ -298,6 +332,36 @@ void TestVideo::unplayableClipIsExplained() {
     QCOMPARE(dialogs_.count("message"), 1);
     QVERIFY(form_->ProgressBar3->Max() > 0);
     QTRY_VERIFY(form_->ProgressBar3->Value() > 0);
+}
+
+void TestVideo::soundOnlyClipPlays() {
+    choose(QStringLiteral("TONE.AVI"), false);
+    QTest::qWait(300);
+    QVERIFY2(dialogs_.shown.isEmpty(), qPrintable(dialogs_.shown.value(0).prompt));
+    QVERIFY(form_->MMControl1->Error().isEmpty());
+    // The sound's last block may run a little past 1.5 s.
+    QVERIFY2(qAbs(form_->ProgressBar3->Max() - 1500) <= 100, qPrintable(QString::number(form_->ProgressBar3->Max())));
+    QCOMPARE(form_->MMControl1->Mode(), int(gb::MciControl::ModePlay));
+    QTRY_VERIFY(form_->ProgressBar3->Value() > 0);
+    QVERIFY(visibleVideoWindows().isEmpty());
+}
+
+void TestVideo::playbackFailureIsExplainedOnce() {
+    gb::MciControl* mci = form_->MMControl1;
+    choose(QStringLiteral("CLIP3S.AVI"), false);
+    QTest::qWait(300);
+    QVERIFY(dialogs_.shown.isEmpty());
+    const int start = int(mci->commandLog().size());
+    const QString reason = QStringLiteral("The clip could not be played on (error reading the file).");
+    emit mci->device()->failed(reason);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs_.count("message"), 1, 1000);
+    const auto& shown = dialogs_.shown.first();
+    QCOMPARE(shown.title, QStringLiteral("Video"));
+    QCOMPARE(shown.prompt, QStringLiteral("\"C:\\VIDEOS\\CLIP3S.AVI\" stopped playing.\n\n") + reason);
+    QVERIFY(!form_->Timer4->Enabled());
+    QVERIFY(commandsSince(start).isEmpty()); // Done sends nothing
+    QTest::qWait(200);
+    QCOMPARE(dialogs_.count("message"), 1);
 }
 
 void TestVideo::buttonsShowPictures() {

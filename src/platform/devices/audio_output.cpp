@@ -328,21 +328,33 @@ Status AudioOutput::seek(qint64 ms) {
 OutputDevice::~OutputDevice() { output_.reset(); }
 
 Status OutputDevice::attach(std::unique_ptr<AudioProducer> producer, qint64 lengthMs) {
-    auto output = std::make_unique<AudioOutput>(std::move(producer));
+    // A child of the device as well, so the device's output can be found.
+    auto output = std::make_unique<AudioOutput>(std::move(producer), AudioOutput::Sink::Automatic, this);
     if (Status s = output->start(); !s)
         return s;
     connect(output.get(), &AudioOutput::finished, this, [this] {
         emit modeChanged();
         emit done();
     });
-    connect(output.get(), &AudioOutput::failed, this, [this](const QString&) {
-        emit modeChanged();
-        emit done();
-    });
+    connect(output.get(), &AudioOutput::failed, this, &OutputDevice::outputFailed);
     output_ = std::move(output);
     lengthMs_ = std::max<qint64>(lengthMs, 0);
+    failed_ = false;
     emit modeChanged();
     return Status::success();
+}
+
+void OutputDevice::outputFailed(const QString& reason) {
+    // One failure can raise several errors in the pipeline: the first is
+    // the one reported.
+    if (!output_ || failed_)
+        return;
+    failed_ = true;
+    output_->stop();
+    emit modeChanged();
+    const QString said = libraryText(reason);
+    emit failed(said.isEmpty() ? QStringLiteral("The sound output failed.")
+                               : QStringLiteral("The sound output failed (%1).").arg(said));
 }
 
 void OutputDevice::close() {
@@ -350,6 +362,7 @@ void OutputDevice::close() {
         return;
     output_.reset();
     lengthMs_ = 0;
+    failed_ = false;
     release();
     emit modeChanged();
 }
@@ -357,6 +370,7 @@ void OutputDevice::close() {
 Status OutputDevice::play() {
     if (!output_)
         return Status::failure(QStringLiteral("Nothing is open."));
+    failed_ = false;
     Status s = output_->play();
     emit modeChanged();
     return s;
@@ -373,6 +387,7 @@ Status OutputDevice::stop() {
 Status OutputDevice::seek(qint64 ms) {
     if (!output_)
         return Status::failure(QStringLiteral("Nothing is open."));
+    failed_ = false;
     Status s = output_->seek(std::clamp<qint64>(ms, 0, lengthMs_));
     emit modeChanged();
     return s;
@@ -382,8 +397,8 @@ qint64 OutputDevice::positionMs() const {
     if (!output_)
         return 0;
     // At the end the position is the length, whatever rounding the frame
-    // count went through.
-    if (output_->atEnd())
+    // count went through; after a failure it is where the sound stopped.
+    if (output_->atEnd() && !failed_)
         return lengthMs_;
     return std::clamp<qint64>(output_->positionMs(), 0, lengthMs_);
 }

@@ -145,8 +145,12 @@ protected:
     virtual void release() {}
 
 private:
+    void outputFailed(const QString& reason);
+
     std::unique_ptr<AudioOutput> output_;
     qint64 lengthMs_ = 0;
+    // The output failed since the last play or seek; failed() was sent.
+    bool failed_ = false;
 };
 
 } // namespace gb

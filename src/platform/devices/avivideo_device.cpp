@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 // Opening never keeps the window busy longer than this, whatever the file.
 constexpr int kOpenTimeoutMs = 10000;
 constexpr int kSeekTimeoutMs = 3000;
+// libmpv gives a sound track without samples a duration of a millisecond; a
+// single sample already lasts a few.
+constexpr double kNoSoundSeconds = 0.002;
 
 // The window's title: the file's name, a byte that is not UTF-8 shown as '?'.
 QString fileNameOf(const QString& windowsPath) {
@@ -56,10 +59,21 @@ Status checkReadable(const fs::path& host) {
 
 QString endReason(const mpv_event* event, const MpvCore& core) {
     const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+    // A file of other tracks only (subtitles, data) has nothing to show.
+    if (end && end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_NOTHING_TO_PLAY)
+        return QStringLiteral("The file holds neither picture nor sound.");
     QString reason = QStringLiteral("The file is not a video clip that can be played");
     if (end && end->reason == MPV_END_FILE_REASON_ERROR)
         reason += QStringLiteral(" (%1)").arg(mpvErrorText(end->error));
     reason += QLatin1Char('.');
+    if (!core.lastErrorMessage().isEmpty())
+        reason += QLatin1Char(' ') + core.lastErrorMessage();
+    return reason;
+}
+
+// Why a clip that was open stopped: libmpv's error and its last message.
+QString failureReason(int error, const MpvCore& core) {
+    QString reason = QStringLiteral("The clip could not be played on (%1).").arg(mpvErrorText(error));
     if (!core.lastErrorMessage().isEmpty())
         reason += QLatin1Char(' ') + core.lastErrorMessage();
     return reason;
@@ -141,8 +155,16 @@ Status AviVideoDevice::open(const QString& windowsPath) {
         }
     }
 
+    // Tracks without frames or samples would run for no time with nothing
+    // to see or hear. A frame count libmpv does not know counts as some.
+    const std::optional<double> duration = core->doubleProperty("duration");
+    const bool picture = hasVideo && core->intProperty("estimated-frame-count").value_or(1) > 0;
+    const bool sound = core->intProperty("current-tracks/audio/id").has_value() && duration &&
+                       *duration > kNoSoundSeconds;
+    if (!picture && !sound)
+        return Status::failure(QStringLiteral("The file holds neither picture nor sound."));
+
     core_ = std::move(core);
-    const std::optional<double> duration = core_->doubleProperty("duration");
     lengthMs_ = duration && *duration > 0 ? qint64(std::llround(*duration * 1000.0)) : 0;
     atEnd_ = false;
     if (hasVideo) {
@@ -275,15 +297,21 @@ void AviVideoDevice::handleEvent(mpv_event* event) {
         }
         break;
     }
-    case MPV_EVENT_END_FILE:
+    case MPV_EVENT_END_FILE: {
         // Only a failure in the middle of a clip ends the file (the end of a
         // clip keeps its last frame): what played so far is all there is.
+        // An error is reported as the failure it is.
+        const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+        const bool wasPlaying = mode_ == Mode::Playing;
         atEnd_ = true;
-        if (mode_ == Mode::Playing) {
+        if (wasPlaying)
             setMode(Mode::Stopped);
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR)
+            emit failed(failureReason(end->error, *core_));
+        else if (wasPlaying)
             emit done();
-        }
         break;
+    }
     case MPV_EVENT_VIDEO_RECONFIG:
         if (window_) {
             const QSize size = videoSize(*core_);

@@ -48,6 +48,9 @@ public:
 signals:
     // Playback reached the end. Always delivered on the user-interface thread.
     void done();
+    // Playback stopped on a failure, with the reason for a user; sent
+    // instead of done(), once per failure, on the user-interface thread.
+    void failed(const QString& reason);
     // The device's state changed (for a button row that follows it).
     void modeChanged();
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace gb {
 namespace {
@@ -56,13 +57,107 @@ struct TempoEvent {
     qint64 micros;
 };
 
-// Walks one track; returns the tick of its last event and collects tempo
-// changes. A damaged or truncated track ends at its last whole event.
-qint64 walkTrack(const uchar* data, qint64 size, std::vector<TempoEvent>& tempos) {
+QByteArray be32Bytes(quint32 v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
+// Largest delta time a variable-length quantity holds.
+constexpr qint64 kMaxDelta = 0x0FFFFFFF;
+
+// One track written again the way every reader takes it, the synthesizer's
+// strict one included: each kept event at its tick, every channel event with
+// its own status byte, meta events only where they play a part (tempo, at
+// its exact three bytes), system-exclusive events whole, escape (F7) events
+// left out, and an end of track after the last event read. Events left out
+// keep their time: the next event's delta covers it.
+class CleanTrack {
+public:
+    // `sizeHint`: the bytes of the track read; status bytes written out
+    // where running status saved them add at most half of that.
+    CleanTrack(bool keepTempo, qint64 sizeHint) : keepTempo_(keepTempo) {
+        events_.reserve(size_t(std::min<qint64>(sizeHint + sizeHint / 2, 1 << 30)) + 16);
+    }
+
+    void channel(qint64 tick, uchar status, const uchar* data, int dataBytes) {
+        delta(tick);
+        events_.push_back(char(status));
+        events_.append(reinterpret_cast<const char*>(data), size_t(dataBytes));
+    }
+    // A tempo event of the file; left out when the track keeps no tempo.
+    void tempo(qint64 tick, qint64 micros) {
+        if (keepTempo_)
+            putTempo(tick, micros);
+    }
+    void sysex(qint64 tick, const uchar* data, quint32 len) {
+        delta(tick);
+        events_.push_back(char(0xF0));
+        varLen(len);
+        events_.append(reinterpret_cast<const char*>(data), size_t(len));
+    }
+    // A tempo of our own at tick 0, before everything else.
+    void startTempo(qint64 micros) { putTempo(0, micros); }
+    // The track chunk, ended at `endTick`.
+    QByteArray finish(qint64 endTick) {
+        delta(endTick);
+        events_.append("\xFF\x2F\x00", 3);
+        return QByteArray("MTrk") + be32Bytes(quint32(events_.size())) +
+               QByteArray(events_.data(), qsizetype(events_.size()));
+    }
+
+private:
+    void putTempo(qint64 tick, qint64 micros) {
+        delta(tick);
+        const char event[6] = {char(0xFF), 0x51, 0x03, char(micros >> 16), char(micros >> 8), char(micros)};
+        events_.append(event, 6);
+    }
+    void varLen(quint32 value) {
+        char out[4];
+        int first = 3;
+        out[3] = char(value & 0x7F);
+        while ((value >>= 7) && first > 0)
+            out[--first] = char(0x80 | (value & 0x7F));
+        events_.append(out + first, 4 - first);
+    }
+    // The delta time of the next event, at `tick`.
+    void delta(qint64 tick) {
+        qint64 delta = std::max<qint64>(tick - tick_, 0);
+        // A gap wider than one delta (left-out events can sum to one) is
+        // bridged by empty marker events, which nothing plays.
+        while (delta > kMaxDelta) {
+            varLen(quint32(kMaxDelta));
+            events_.append("\xFF\x06\x00", 3);
+            delta -= kMaxDelta;
+        }
+        varLen(quint32(delta));
+        tick_ = std::max(tick_, tick);
+    }
+
+    bool keepTempo_;
+    qint64 tick_ = 0;
+    std::string events_;
+};
+
+struct TrackWalk {
+    qint64 lastTick = 0;       // tick of the last whole event
+    qint64 firstNoteTick = -1; // first note-on that sounds, -1 for none
+    bool damaged = false;      // ended on a byte that could not be read
+};
+
+// Walks one track: the tick of its last event, its first note, and whether
+// damage ended it; collects tempo changes and writes the events read into
+// `out`. A damaged or truncated track ends at its last whole event.
+TrackWalk walkTrack(const uchar* data, qint64 size, std::vector<TempoEvent>& tempos, CleanTrack& out) {
     TrackReader r(data, size);
+    TrackWalk walk;
     qint64 tick = 0, lastTick = 0;
     uchar status = 0;
-    while (!r.atEnd()) {
+    bool whole = false; // ended by its end of track, or after a whole event
+    for (;;) {
+        if (r.atEnd()) {
+            whole = true;
+            break;
+        }
         quint32 delta;
         if (!r.varlen(delta) || r.atEnd())
             break;
@@ -77,20 +172,29 @@ qint64 walkTrack(const uchar* data, qint64 size, std::vector<TempoEvent>& tempos
             if (type == 0x51 && len >= 3) {
                 const uchar* p = r.here();
                 const qint64 micros = qint64(p[0]) << 16 | qint64(p[1]) << 8 | p[2];
-                if (micros > 0)
+                if (micros > 0) {
                     tempos.push_back({eventTick, micros});
+                    out.tempo(eventTick, micros);
+                }
             }
             r.skip(len);
             tick = lastTick = eventTick;
-            if (type == 0x2F)
+            if (type == 0x2F) {
+                whole = true;
                 break; // end of track
+            }
             continue;
         }
         if (b == 0xF0 || b == 0xF7) {
             quint32 len;
             r.skip(1);
-            if (!r.varlen(len) || !r.skip(len))
+            if (!r.varlen(len))
                 break;
+            const uchar* body = r.here();
+            if (!r.skip(len))
+                break;
+            if (b == 0xF0)
+                out.sysex(eventTick, body, len);
             tick = lastTick = eventTick;
             continue;
         }
@@ -104,11 +208,30 @@ qint64 walkTrack(const uchar* data, qint64 size, std::vector<TempoEvent>& tempos
         }
         const int kind = status & 0xF0;
         const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+        const uchar* params = r.here();
         if (!r.skip(dataBytes))
             break;
+        out.channel(eventTick, status, params, dataBytes);
+        if (kind == 0x90 && params[0] < 0x80 && params[1] > 0 && params[1] < 0x80 && walk.firstNoteTick < 0)
+            walk.firstNoteTick = eventTick;
         tick = lastTick = eventTick;
     }
-    return lastTick;
+    walk.lastTick = lastTick;
+    walk.damaged = !whole;
+    return walk;
+}
+
+// Frames per second of an SMPTE division, as msAtTick reads them (29 is
+// 29.97 drop-frame).
+double smpteFramesPerSecond(int division) {
+    const int fps = -qint8(quint16(division) >> 8);
+    return fps == 29 ? 29.97 : double(fps);
+}
+
+// The tempo at which a quarter note of 3 x ticks-per-frame ticks lasts as
+// long as those ticks do in SMPTE time: three frames.
+qint64 smpteMicrosPerQuarter(int division) {
+    return std::clamp<qint64>(std::llround(3e6 / smpteFramesPerSecond(division)), 1, 0xFFFFFF);
 }
 
 } // namespace
@@ -143,10 +266,10 @@ Expected<MidiSong> parseMidiSong(const QByteArray& bytes) {
     if (!unwrapped)
         return Result::failure(unwrapped.reason());
     MidiSong song;
-    song.smf = std::move(unwrapped).value();
-    const auto* d = reinterpret_cast<const uchar*>(song.smf.constData());
-    const qint64 size = song.smf.size();
-    if (size < 14 || !song.smf.startsWith("MThd"))
+    const QByteArray smf = std::move(unwrapped).value();
+    const auto* d = reinterpret_cast<const uchar*>(smf.constData());
+    const qint64 size = smf.size();
+    if (size < 14 || !smf.startsWith("MThd"))
         return Result::failure(QStringLiteral("The file is not a MIDI file (no MIDI header)."));
     const qint64 headerLength = be32(d + 4);
     if (headerLength < 6 || headerLength > size - 8)
@@ -159,20 +282,38 @@ Expected<MidiSong> parseMidiSong(const QByteArray& bytes) {
     if (song.division == 0)
         return Result::failure(QStringLiteral("The MIDI header gives no time division."));
 
+    // SMPTE time ignores tempo events: the synthesizer is given no tempo
+    // but the one that makes its quarter notes last as long.
+    const bool smpte = song.division < 0;
     std::vector<TempoEvent> tempos;
+    QByteArray cleanTracks;
     qint64 pos = 8 + headerLength;
     while (pos + 8 <= size && song.trackCount < declaredTracks) {
         const qint64 chunkLength = be32(d + pos + 4);
-        const bool isTrack = song.smf.mid(int(pos), 4) == "MTrk";
+        const bool isTrack = smf.mid(int(pos), 4) == "MTrk";
         const qint64 avail = std::min<qint64>(chunkLength, size - pos - 8);
         if (isTrack) {
-            song.endTick = std::max(song.endTick, walkTrack(d + pos + 8, avail, tempos));
+            CleanTrack clean(!smpte, avail);
+            if (smpte && song.trackCount == 0)
+                clean.startTempo(smpteMicrosPerQuarter(song.division));
+            const TrackWalk walk = walkTrack(d + pos + 8, avail, tempos, clean);
+            song.endTick = std::max(song.endTick, walk.lastTick);
+            if (walk.firstNoteTick >= 0 && (song.firstNoteTick < 0 || walk.firstNoteTick < song.firstNoteTick))
+                song.firstNoteTick = walk.firstNoteTick;
+            song.damaged = song.damaged || walk.damaged;
+            cleanTracks += clean.finish(walk.lastTick);
             ++song.trackCount;
         }
         pos += 8 + chunkLength;
     }
     if (song.trackCount == 0)
         return Result::failure(QStringLiteral("The MIDI file contains no tracks."));
+    // Format 0 holds one track; more make it format 1.
+    const int cleanFormat = song.format == 0 && song.trackCount > 1 ? 1 : song.format;
+    const int cleanDivision = smpte ? 3 * std::max(1, song.division & 0xFF) : song.division;
+    song.smf = QByteArray("MThd") + be32Bytes(6) + char(cleanFormat >> 8) + char(cleanFormat) +
+               char(song.trackCount >> 8) + char(song.trackCount) + char(cleanDivision >> 8) + char(cleanDivision) +
+               cleanTracks;
 
     // Tempo changes from every track apply to the whole song; equal ticks
     // keep file order, so the last one wins.

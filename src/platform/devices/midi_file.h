@@ -16,13 +16,27 @@ struct MidiTempoPoint {
 };
 
 struct MidiSong {
-    QByteArray smf; // the Standard MIDI File itself (unwrapped from RMID)
+    // The song as read, written again as a clean Standard MIDI File for the
+    // synthesizer, whose own reader refuses what ours reads: every track
+    // holds the events read here at the same ticks, each channel event with
+    // its own status byte, tempo events of exactly three bytes and system-
+    // exclusive (F0) events; other meta events and escape (F7) events are
+    // left out. Track lengths are exact, each track ends with an end of
+    // track at its last event, the header counts the tracks present, and
+    // SMPTE time becomes ticks per quarter note at a tempo that keeps every
+    // tick's time.
+    QByteArray smf;
     int format = 0;
     int trackCount = 0; // tracks actually present
     int division = 0;   // ticks per quarter note, or SMPTE when negative
     qint64 endTick = 0; // end of the longest track
     std::vector<MidiTempoPoint> tempoMap; // sorted by tick, starts at 0
     double lengthMs = 0;
+    qint64 firstNoteTick = -1; // first note-on with a velocity; -1 for none
+    bool damaged = false; // a track ended on bytes that could not be read
+
+    // Whether a note starts before the end: something to hear.
+    bool hasNotes() const { return firstNoteTick >= 0 && firstNoteTick < endTick; }
 
     // Time of a tick, walking the tempo map.
     double msAtTick(qint64 tick) const;

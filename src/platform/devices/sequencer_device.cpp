@@ -2,7 +2,10 @@
 // rendered by FluidSynth with the General MIDI SoundFont into the audio
 // output. The length comes from our own walk of the tempo map, and the sound
 // is cut there, because the synthesizer's player reports no length and ends
-// seconds after the last note.
+// seconds after the last note. The synthesizer is given the song as our
+// reader read it, written again as a clean file: its own reader silently
+// refuses files that ours reads (running status across meta events, a track
+// cut short, SMPTE time), and a song shown with a length must be heard.
 #include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
 #include "platform/devices/midi_file.h"
@@ -22,6 +25,19 @@ namespace {
 
 // Largest MIDI file read; real songs are a few hundred kilobytes at most.
 constexpr qint64 kMaxMidiFileBytes = 64 * 1024 * 1024;
+
+// The song read from a file's bytes, or the reason it has nothing to play:
+// a song without a note before its end would show a length and be silent.
+Expected<MidiSong> songToPlay(const QByteArray& bytes) {
+    auto song = parseMidiSong(bytes);
+    if (!song)
+        return song;
+    if (!song->hasNotes())
+        return Expected<MidiSong>::failure(song->damaged
+                                               ? QStringLiteral("The MIDI file is damaged (no note in it can be read).")
+                                               : QStringLiteral("The file holds no notes to play."));
+    return song;
+}
 
 class MidiProducer final : public AudioProducer {
 public:
@@ -121,7 +137,7 @@ public:
         if (file.error() != QFileDevice::NoError)
             return Status::failure(QStringLiteral("The file cannot be read: %1.")
                                        .arg(libraryText(file.errorString())));
-        auto song = parseMidiSong(bytes);
+        auto song = songToPlay(bytes);
         if (!song)
             return song.status();
         auto synth = GmSynth::take();
@@ -139,7 +155,7 @@ public:
 
 Expected<std::unique_ptr<AudioProducer>> createMidiProducer(const QByteArray& fileBytes) {
     using Result = Expected<std::unique_ptr<AudioProducer>>;
-    auto song = parseMidiSong(fileBytes);
+    auto song = songToPlay(fileBytes);
     if (!song)
         return Result::failure(song.reason());
     auto synth = GmSynth::take();

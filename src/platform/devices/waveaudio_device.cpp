@@ -80,6 +80,9 @@ public:
             return Status::failure(QStringLiteral("The file is a sound, but not a wave (RIFF WAVE) file."));
         if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0)
             return Status::failure(QStringLiteral("The wave file's format block is damaged."));
+        // A wave without sample frames would show no length and end at once.
+        if (info.frames == 0)
+            return Status::failure(QStringLiteral("The file holds no sound."));
         // Samples go out as float, whatever their width on disk.
         sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
         const qint64 length = (info.frames * 1000 + info.samplerate / 2) / info.samplerate;

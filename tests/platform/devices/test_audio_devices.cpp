@@ -2,6 +2,7 @@
 // the real audio output on the fake sink.
 #include "platform/devices/audio_output.h"
 #include "platform/devices/media_device.h"
+#include "platform/devices/midi_file.h"
 #include "platform/devices/sequencer.h"
 #include "platform/devices/soundfont.h"
 #include "support/media_fixtures.h"
@@ -45,6 +46,100 @@ QByteArray drumSong(int format) {
     const QByteArray t0 = tempo(0, 500000) + tempo(480, 250000) + tempo(480, 1000000) + end;
     const QByteArray t1 = hit(0) + hit(470) + hit(470) + hit(230) + midiVarLen(230) + raw({0xFF, 0x2F, 0x00});
     return midiHeader(1, 2, 480) + midiTrack(t0) + midiTrack(t1);
+}
+
+// Two notes (C4 from tick 0 to 480, E4 from 960 to 1440) at 480 ticks per
+// quarter and 120 bpm: heard from 0 to 500 ms and from 1000 to 1500 ms; the
+// song ends at 1500 ms. `style` chooses how the track is written:
+// "clean": every event with its own status byte and an end of track;
+// "meta": each note-on in running status continued across a text event;
+// "sysex": the same across a system-exclusive event (General MIDI on);
+// "cut": the end-of-track event misses its last byte (the track length
+// counts it, the file ends before it);
+// "long": no end of track, and the track length claims more than the file
+// holds;
+// "smpte": SMPTE time division (24 frames of 40 ticks a second) instead of
+// ticks per quarter note;
+// "missing track": the header names two tracks, the file holds one;
+// "long header": the header chunk is two bytes longer than six;
+// "escape": an escape event (F7) between the notes;
+// "odd meta": a tempo event of four bytes and a time signature of three.
+QByteArray twoNoteSong(const QString& style) {
+    const QByteArray off480 = midiVarLen(480);
+    const QByteArray end = midiVarLen(0) + raw({0xFF, 0x2F, 0x00});
+    QByteArray e;
+    if (style == QLatin1String("meta") || style == QLatin1String("sysex")) {
+        const QByteArray between = style == QLatin1String("meta")
+                                       ? raw({0xFF, 0x01, 0x03, 'a', 'b', 'c'})
+                                       : raw({0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+        // A silent note-on (velocity 0) sets the running status; every
+        // note that sounds follows the other event in running status.
+        e += midiVarLen(0) + raw({0x90, 60, 0}) + midiVarLen(0) + between;
+        e += midiVarLen(0) + raw({60, 127}) + off480 + raw({60, 0});
+        e += off480 + between + midiVarLen(0) + raw({64, 127}) + off480 + raw({64, 0});
+        e += end;
+        return midiHeader(0, 1, 480) + midiTrack(e);
+    }
+    if (style == QLatin1String("odd meta"))
+        e += midiVarLen(0) + raw({0xFF, 0x51, 0x04, 0x07, 0xA1, 0x20, 0x00}) + midiVarLen(0) +
+             raw({0xFF, 0x58, 0x03, 0x04, 0x02, 0x18});
+    e += midiVarLen(0) + raw({0x90, 60, 127}) + off480 + raw({0x80, 60, 0});
+    if (style == QLatin1String("escape"))
+        e += midiVarLen(240) + raw({0xF7, 0x01, 0xFE}) + midiVarLen(240) + raw({0x90, 64, 127});
+    else
+        e += off480 + raw({0x90, 64, 127});
+    e += off480 + raw({0x80, 64, 0});
+    if (style == QLatin1String("clean") || style == QLatin1String("odd meta") || style == QLatin1String("escape"))
+        return midiHeader(0, 1, 480) + midiTrack(e + end);
+    if (style == QLatin1String("smpte"))
+        return midiHeader(0, 1, (0xE8 << 8) | 40) + midiTrack(e + end);
+    if (style == QLatin1String("missing track"))
+        return midiHeader(1, 2, 480) + midiTrack(e + end);
+    if (style == QLatin1String("long header"))
+        return QByteArray("MThd\0\0\0\x08\0\0\0\x01\x01\xE0\0\0", 16) + midiTrack(e + end);
+    if (style == QLatin1String("cut")) {
+        QByteArray track = midiTrack(e + end);
+        track.chop(1);
+        return midiHeader(0, 1, 480) + track;
+    }
+    QByteArray track = midiTrack(e);
+    track[7] = char(0x7F);
+    return midiHeader(0, 1, 480) + track;
+}
+
+// The loudest sample from `fromMs` to `toMs` of a producer's sound, reading
+// on from where it stands; the frames before `fromMs` are read and dropped.
+// `atMs` is where the producer stands, and moves on.
+float peakBetween(gb::AudioProducer& producer, qint64& atMs, qint64 fromMs, qint64 toMs) {
+    const int rate = producer.sampleRate();
+    const int channels = producer.channels();
+    std::vector<float> buf(size_t(rate / 100 * channels));
+    float peak = 0;
+    qint64 frame = atMs * rate / 1000;
+    const qint64 fromFrame = fromMs * rate / 1000;
+    const qint64 toFrame = toMs * rate / 1000;
+    while (frame < toFrame) {
+        const qint64 want = std::min<qint64>(rate / 100, toFrame - frame);
+        const qint64 got = producer.render(buf.data(), want);
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got; ++i)
+            if (frame + i >= fromFrame)
+                for (int c = 0; c < channels; ++c)
+                    peak = std::max(peak, std::abs(buf[size_t(i * channels + c)]));
+        frame += got;
+    }
+    atMs = frame * 1000 / rate;
+    return peak;
+}
+
+// Frames the producer renders from where it stands to its end.
+qint64 framesToEnd(gb::AudioProducer& producer) {
+    std::vector<float> buf(size_t(4096 * producer.channels()));
+    qint64 total = 0;
+    for (qint64 got; (got = producer.render(buf.data(), 4096)) > 0;)
+        total += got;
+    return total;
 }
 
 // Times (ms) at which sound starts after at least 100 ms of quiet, from
@@ -108,15 +203,29 @@ private slots:
     // after a seek across tempo changes.
     void midiSoundFollowsTempoMap_data();
     void midiSoundFollowsTempoMap();
+    // Every MIDI file whose length the reader finds is heard for that
+    // length, also when the synthesizer's own reader would refuse its bytes
+    // (running status across meta and system-exclusive events, a track cut
+    // short or longer than the file), and also after a seek.
+    void midiFilesAreHeard_data();
+    void midiFilesAreHeard();
     // Files that cannot be played are refused with a reason and leave the
     // device closed, with length and position 0.
     void refusesFilesItCannotPlay_data();
     void refusesFilesItCannotPlay();
+    // Files that open but hold nothing to hear are refused with their own
+    // reason: no notes, only illegal events, no sample frames.
+    void refusesFilesWithNothingToHear_data();
+    void refusesFilesWithNothingToHear();
     // Without a SoundFont the sequencer says which package to install.
     void missingSoundFontIsExplained();
-    // A header-only wave ends at once; a second open is refused; close is
-    // harmless with nothing open and brings length and position back to 0.
-    void emptySoundAndCloseEdges();
+    // A second open is refused; close is harmless with nothing open and
+    // brings length and position back to 0.
+    void secondOpenAndCloseEdges();
+    // An output that fails while playing stops the device and sends one
+    // failed() with the reason, and no done(); play starts again.
+    void outputFailureIsReportedOnce_data();
+    void outputFailureIsReportedOnce();
 
 private:
     std::unique_ptr<MediaFolder> folder_;
@@ -327,6 +436,49 @@ void TestAudioDevices::midiSoundFollowsTempoMap() {
                  qPrintable(QStringLiteral("hit %1 heard at %2 ms, expected %3 ms").arg(i).arg(heard[i]).arg(expected[i])));
 }
 
+void TestAudioDevices::midiFilesAreHeard_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("clean") << twoNoteSong(QStringLiteral("clean"));
+    QTest::newRow("running status across meta event") << twoNoteSong(QStringLiteral("meta"));
+    QTest::newRow("running status across sysex event") << twoNoteSong(QStringLiteral("sysex"));
+    QTest::newRow("last event misses a byte") << twoNoteSong(QStringLiteral("cut"));
+    QTest::newRow("track length beyond the file") << twoNoteSong(QStringLiteral("long"));
+    QTest::newRow("smpte time division") << twoNoteSong(QStringLiteral("smpte"));
+    QTest::newRow("header names a missing track") << twoNoteSong(QStringLiteral("missing track"));
+    QTest::newRow("header longer than six bytes") << twoNoteSong(QStringLiteral("long header"));
+    QTest::newRow("escape event") << twoNoteSong(QStringLiteral("escape"));
+    QTest::newRow("meta events of odd lengths") << twoNoteSong(QStringLiteral("odd meta"));
+}
+
+void TestAudioDevices::midiFilesAreHeard() {
+    QFETCH(QByteArray, bytes);
+    const auto song = gb::parseMidiSong(bytes);
+    QVERIFY2(song.ok(), qPrintable(song.reason()));
+    QCOMPARE(song->lengthMs, 1500.0);
+    auto producer = gb::createMidiProducer(bytes);
+    if (!producer && producer.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(producer.ok(), qPrintable(producer.reason()));
+    gb::AudioProducer& p = **producer;
+    qint64 at = 0;
+    // From 250 ms on: a synthesizer from the pool may still ring with the
+    // last song's tail for the first 200 ms.
+    const float first = peakBetween(p, at, 250, 480);
+    const float second = peakBetween(p, at, 1020, 1480);
+    QVERIFY2(first > 0.01f && second > 0.01f,
+             qPrintable(QStringLiteral("peaks %1 and %2: silent").arg(first).arg(second)));
+    // The sound lasts as long as the length the program shows.
+    const qint64 total = at * p.sampleRate() / 1000 + framesToEnd(p);
+    QVERIFY2(qAbs(total - qint64(1500) * p.sampleRate() / 1000) <= 1, qPrintable(QString::number(total)));
+    // After a seek between the notes, the second one is heard again.
+    QVERIFY(p.seekToFrame(qint64(800) * p.sampleRate() / 1000));
+    at = 800;
+    const float quiet = peakBetween(p, at, 850, 980);
+    const float again = peakBetween(p, at, 1020, 1480);
+    QVERIFY2(again > 0.01f && quiet < again / 4,
+             qPrintable(QStringLiteral("after the seek: %1 before the note, %2 during it").arg(quiet).arg(again)));
+}
+
 void TestAudioDevices::refusesFilesItCannotPlay_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
@@ -398,22 +550,112 @@ void TestAudioDevices::missingSoundFontIsExplained() {
     QVERIFY2(broken.reason().contains(QLatin1String("broken.sf2")), qPrintable(broken.reason()));
 }
 
-void TestAudioDevices::emptySoundAndCloseEdges() {
-    const QString name = QStringLiteral("headeronly.wav");
-    QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 44100, 1, 0));
+void TestAudioDevices::refusesFilesWithNothingToHear_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // empty: a wave header without frames
+    QTest::addColumn<QString>("reason");
+    const QByteArray end = raw({0x00, 0xFF, 0x2F, 0x00});
+    QTest::newRow("header-only wave") << "headeronly.wav" << QByteArray() << "The file holds no sound.";
+    QTest::newRow("midi without events") << "noevents.mid" << midiHeader(0, 1, 480) + midiTrack(end)
+                                         << "The file holds no notes to play.";
+    // A second of controllers and silent note-ons: a length, and nothing heard.
+    QTest::newRow("midi without notes")
+        << "nonotes.mid"
+        << midiHeader(1, 2, 480) + midiTrack(midiVarLen(960) + raw({0xFF, 0x2F, 0x00})) +
+               midiTrack(raw({0x00, 0xC0, 0x00, 0x00, 0xB0, 0x07, 100, 0x00, 0x90, 60, 0, 0x00, 0x80, 60, 0}) + end)
+        << "The file holds no notes to play.";
+    QTest::newRow("midi of illegal events")
+        << "illegal.mid" << midiHeader(0, 1, 480) + midiTrack(raw({0x00, 0xF4, 0x00, 0x3C, 0x64, 0x00, 0xF9}) + end)
+        << "The MIDI file is damaged (no note in it can be read).";
+}
+
+void TestAudioDevices::refusesFilesWithNothingToHear() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    if (bytes.isEmpty())
+        QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 44100, 1, 0));
+    else
+        folder_->write(name, bytes);
+    auto device = gb::createDeviceFor(QString(), name);
+    QVERIFY(device);
+    const gb::Status opened = device->open(folder_->windowsPath(name));
+    if (!opened && opened.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QCOMPARE(opened.reason(), reason);
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::NotOpen);
+    QCOMPARE(device->lengthMs(), 0);
+    if (!bytes.isEmpty()) {
+        // The synthesizer's rendering on its own refuses them the same way.
+        const auto producer = gb::createMidiProducer(bytes);
+        QCOMPARE(producer.reason(), reason);
+    }
+}
+
+void TestAudioDevices::secondOpenAndCloseEdges() {
+    const QString name = QStringLiteral("short.wav");
+    QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 44100, 1, 4410));
     auto device = gb::createWaveAudioDevice();
     device->close(); // nothing open: harmless
     QVERIFY(device->open(folder_->windowsPath(name)).ok());
-    QCOMPARE(device->lengthMs(), 0);
+    QCOMPARE(device->lengthMs(), 100);
     QVERIFY(!device->open(folder_->windowsPath(name)).ok());
+    QCOMPARE(device->lengthMs(), 100);
     QSignalSpy done(device.get(), &gb::MediaDevice::done);
     QVERIFY(device->play().ok());
     QVERIFY(done.wait(1000));
-    QCOMPARE(device->positionMs(), 0);
+    QCOMPARE(device->positionMs(), 100);
     device->close();
     device->close();
     QCOMPARE(device->mode(), gb::MediaDevice::Mode::NotOpen);
     QCOMPARE(device->lengthMs(), 0);
+    QCOMPARE(device->positionMs(), 0);
+}
+
+void TestAudioDevices::outputFailureIsReportedOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("wave") << "fails.wav";
+    QTest::newRow("midi") << "fails.mid";
+}
+
+void TestAudioDevices::outputFailureIsReportedOnce() {
+    QFETCH(QString, name);
+    if (name.endsWith(QLatin1String(".wav")))
+        QVERIFY(writeWave(folder_->hostPath(name), SF_FORMAT_PCM_16, 22050, 1, 22050 * 2));
+    else
+        folder_->write(name, midiFormat0());
+    auto device = gb::createDeviceFor(QString(), name);
+    const gb::Status opened = device->open(folder_->windowsPath(name));
+    if (!opened && opened.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(opened.ok(), qPrintable(opened.reason()));
+    auto* output = device->findChild<gb::AudioOutput*>();
+    QVERIFY(output);
+    QSignalSpy done(device.get(), &gb::MediaDevice::done);
+    QSignalSpy failed(device.get(), &gb::MediaDevice::failed);
+    QVERIFY(device->play().ok());
+    // The pipeline reports a lost sound server, and its source element the
+    // stream error that follows from it.
+    emit output->failed(QStringLiteral("Connection to the sound server was lost."));
+    emit output->failed(QStringLiteral("Internal data stream error."));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(),
+             QStringLiteral("The sound output failed (Connection to the sound server was lost)."));
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::Stopped);
+    // The position stays where the sound stopped, short of the end.
+    const qint64 at = device->positionMs();
+    QVERIFY2(at < device->lengthMs(), qPrintable(QString::number(at)));
+    QTest::qWait(100);
+    QVERIFY(done.isEmpty());
+    QCOMPARE(device->positionMs(), at);
+
+    // Playing again after the failure is allowed, and a new failure is
+    // reported again.
+    QVERIFY(device->play().ok());
+    QCOMPARE(device->mode(), gb::MediaDevice::Mode::Playing);
+    emit output->failed(QStringLiteral("Internal data stream error."));
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(failed.last().first().toString(), QStringLiteral("The sound output failed (Internal data stream error)."));
 }
 
 QTEST_GUILESS_MAIN(TestAudioDevices)
