@@ -63,6 +63,9 @@ void VideoPlayer::SSCommand16_Click() {
 void VideoPlayer::Timer4_Timer() { form_.ProgressBar3->setValue(qint32(form_.MMControl1->Position())); }
 
 void VideoPlayer::MMControl1_Done(int notifyCode) {
+    // One last tick, so the bar shows where the clip stopped (its end)
+    // wherever the last regular tick fell.
+    Timer4_Timer();
     form_.Timer4->setEnabled(false);
     // A clip that stopped on a failure stays open like one that ended; the
     // user is told why.
