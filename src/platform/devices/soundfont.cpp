@@ -7,6 +7,7 @@
 
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -172,6 +173,18 @@ void GmSynth::giveBack(std::shared_ptr<GmSynth> synth) {
     if (!synth)
         return;
     fluid_synth_system_reset(synth->synth_);
+    // The reset silences the voices but not the reverb and chorus, which
+    // would ring into the next song for a few hundred milliseconds: run
+    // them out here, in silence.
+    float block[2 * 1024];
+    for (int rendered = 0; rendered < 2 * kSampleRate; rendered += 1024) {
+        fluid_synth_write_float(synth->synth_, 1024, block, 0, 2, block, 1, 2);
+        float peak = 0;
+        for (float v : block)
+            peak = std::max(peak, std::abs(v));
+        if (peak < 1e-5f)
+            break;
+    }
     std::lock_guard lock(g_mutex);
     if (g_pool.size() < kPoolSize)
         g_pool.push_back(std::move(synth));

@@ -209,6 +209,9 @@ private slots:
     // short or longer than the file), and also after a seek.
     void midiFilesAreHeard_data();
     void midiFilesAreHeard();
+    // A song starts in silence after another was cut off while its notes
+    // sounded: nothing of the first song (its reverb tail) rings into it.
+    void nextSongStartsInSilence();
     // Files that cannot be played are refused with a reason and leave the
     // device closed, with length and position 0.
     void refusesFilesItCannotPlay_data();
@@ -436,6 +439,24 @@ void TestAudioDevices::midiSoundFollowsTempoMap() {
                  qPrintable(QStringLiteral("hit %1 heard at %2 ms, expected %3 ms").arg(i).arg(heard[i]).arg(expected[i])));
 }
 
+void TestAudioDevices::nextSongStartsInSilence() {
+    auto first = gb::createMidiProducer(midiFormat0());
+    if (!first && first.reason() == gb::missingSoundFontMessage())
+        QSKIP("no General MIDI SoundFont installed");
+    QVERIFY2(first.ok(), qPrintable(first.reason()));
+    qint64 at = 0;
+    QVERIFY(peakBetween(**first, at, 0, 900) > 0.01f);
+    first.value().reset(); // closed while its notes sound
+    // The second song's only note comes after a second.
+    const QByteArray late = midiVarLen(960) + raw({0x90, 60, 100}) + midiVarLen(240) + raw({0x80, 60, 0}) +
+                            midiVarLen(0) + raw({0xFF, 0x2F, 0x00});
+    auto second = gb::createMidiProducer(midiHeader(0, 1, 480) + midiTrack(late));
+    QVERIFY2(second.ok(), qPrintable(second.reason()));
+    at = 0;
+    const float tail = peakBetween(**second, at, 0, 500);
+    QVERIFY2(tail < 1e-4f, qPrintable(QStringLiteral("the last song rang on at %1").arg(tail)));
+}
+
 void TestAudioDevices::midiFilesAreHeard_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("clean") << twoNoteSong(QStringLiteral("clean"));
@@ -461,8 +482,6 @@ void TestAudioDevices::midiFilesAreHeard() {
     QVERIFY2(producer.ok(), qPrintable(producer.reason()));
     gb::AudioProducer& p = **producer;
     qint64 at = 0;
-    // From 250 ms on: a synthesizer from the pool may still ring with the
-    // last song's tail for the first 200 ms.
     const float first = peakBetween(p, at, 250, 480);
     const float second = peakBetween(p, at, 1020, 1480);
     QVERIFY2(first > 0.01f && second > 0.01f,
