@@ -1,9 +1,11 @@
 // The CD player's handlers. Failures are left to the control, which records
 // them and changes nothing: with no disc the steps still run and the track
-// shown is whatever the control reports.
+// shown is whatever the control reports. Start then says once why no disc
+// plays (no drive, no disc, a damaged image).
 #include "media/cd_player.h"
 
 #include "media/mci_control.h"
+#include "platform/dialogs.h"
 #include "shell/main_window.h"
 
 namespace gb {
@@ -18,6 +20,7 @@ CdPlayer::CdPlayer(Form1& form) : form_(form) {
     connect(form_.MMControl4, &MciControl::NextClick, this, &CdPlayer::MMControl4_NextClick);
     connect(form_.MMControl4, &MciControl::EjectCompleted, this,
             &CdPlayer::MMControl4_EjectCompleted);
+    connect(form_.MMControl4, &MciControl::Done, this, &CdPlayer::MMControl4_Done);
 }
 
 void CdPlayer::SSCommand9_Click() {
@@ -27,8 +30,22 @@ void CdPlayer::SSCommand9_Click() {
     mci.setShareable(false);
     mci.setDeviceType(QStringLiteral("cdaudio"));
     mci.setCommand(QStringLiteral("Open"));
+    // A disc already playing refuses a second Open and plays on: only a
+    // control left with nothing open has a disc that cannot be played.
+    const QString failure =
+        mci.Mode() == MciControl::ModeNotOpen ? mci.Error() : QString();
     mci.setCommand(QStringLiteral("PLAY"));
     showTrack(mci.Track());
+    if (!failure.isEmpty())
+        Dialogs::current().messageBox(QStringLiteral("CD Audio"),
+                                      QStringLiteral("The CD cannot be played.\n\n%1").arg(failure));
+}
+
+void CdPlayer::MMControl4_Done(int notifyCode) {
+    if (notifyCode == MciControl::NotifyFailure && !form_.MMControl4->Error().isEmpty())
+        Dialogs::current().messageBox(QStringLiteral("CD Audio"),
+                                      QStringLiteral("The CD stopped playing.\n\n%1")
+                                          .arg(form_.MMControl4->Error()));
 }
 
 void CdPlayer::showTrack(qint32 track) {

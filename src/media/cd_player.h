@@ -1,6 +1,7 @@
 // The "CD Audio" page's player: SSCommand9 opens the disc through the
 // visible MMControl4 and plays it; Label14 shows the track after Start and
-// after Prev. The control's own buttons do the rest.
+// after Prev. The control's own buttons do the rest. A disc that cannot be
+// played, or stops on a failure, is explained in one message.
 #pragma once
 
 #include <QObject>
@@ -19,6 +20,7 @@ public:
     void MMControl4_PrevCompleted(qint32 errorCode);
     void MMControl4_NextClick(int& cancel);
     void MMControl4_EjectCompleted(qint32 errorCode);
+    void MMControl4_Done(int notifyCode);
 
 private:
     void showTrack(qint32 track);

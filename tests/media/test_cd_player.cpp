@@ -58,8 +58,8 @@ private slots:
     // sends nothing around them and Label14 does not change.
     void controlButtonsAlone();
     // With no drive, a damaged or truncated image, or a missing .bin, Start
-    // runs its steps past every failure: no message, no crash, the track the
-    // control reports (0), and the row stays disabled.
+    // runs its steps past every failure: no crash, the track the control
+    // reports (0), the row stays disabled, and one message says why.
     void unplayableDisc_data();
     void unplayableDisc();
     // Quit stops a playing disc before the program ends.
@@ -279,14 +279,16 @@ void TestCdPlayer::controlButtonsAlone() {
 
 void TestCdPlayer::unplayableDisc_data() {
     QTest::addColumn<QString>("disc");
-    QTest::newRow("no drive") << "no drive";
-    QTest::newRow("truncated image") << "truncated";
-    QTest::newRow("missing bin") << "missing bin";
-    QTest::newRow("drive link to nothing") << "dangling";
+    QTest::addColumn<QString>("reason"); // a part of the message
+    QTest::newRow("no drive") << "no drive" << "CD";
+    QTest::newRow("truncated image") << "truncated" << "disc.bin";
+    QTest::newRow("missing bin") << "missing bin" << "disc.bin";
+    QTest::newRow("drive link to nothing") << "dangling" << "gone.cue";
 }
 
 void TestCdPlayer::unplayableDisc() {
     QFETCH(QString, disc);
+    QFETCH(QString, reason);
     if (disc == QLatin1String("no drive")) {
         char* system = cdio_get_default_device(nullptr);
         const bool hasDrive = system != nullptr;
@@ -307,12 +309,18 @@ void TestCdPlayer::unplayableDisc() {
     QCOMPARE(form_->Label14->Caption(), QStringLiteral("0"));
     QVERIFY(!mci.Error().isEmpty());
     QCOMPARE(mci.Mode(), int(MciControl::ModeNotOpen));
-    QCOMPARE(dialogs_.shown.size(), 0);
+    // One message says why, in the reason the control recorded.
+    QCOMPARE(dialogs_.shown.size(), 1);
+    QCOMPARE(dialogs_.shown[0].title, QStringLiteral("CD Audio"));
+    QVERIFY2(dialogs_.shown[0].prompt.startsWith(QStringLiteral("The CD cannot be played.\n\n")),
+             qPrintable(dialogs_.shown[0].prompt));
+    QVERIFY2(dialogs_.shown[0].prompt.contains(reason), qPrintable(dialogs_.shown[0].prompt));
     for (int i = 0; i < gb::MciButtons::kCount; ++i)
         QVERIFY(!mci.buttons()->button(Button(i))->isEnabled());
     clickStart(); // and again: the same, nothing stuck
     QCOMPARE(mci.commandLog().size(), 4);
     QCOMPARE(form_->Label14->Caption(), QStringLiteral("0"));
+    QCOMPARE(dialogs_.shown.size(), 2);
 }
 
 void TestCdPlayer::quitStopsDisc() {
