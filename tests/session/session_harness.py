@@ -601,7 +601,8 @@ class Session:
         return os.path.join(self.drive_c, *parts)
 
     # ---- the program -------------------------------------------------------
-    def launch(self, cwd, timeout=60):
+    def program_env(self):
+        """The environment the program runs in."""
         env = dict(self.env)
         env.update({
             "GLIMMERBOX_PREFIX": self.prefix,
@@ -612,7 +613,11 @@ class Session:
             "QT_ENABLE_HIGHDPI_SCALING": "0",
             "GST_REGISTRY": os.environ.get("GST_REGISTRY") or os.path.join(self.work, "gst.bin"),
         })
-        self.app_proc = self._spawn("glimmerbox", [self.program], env=env, cwd=cwd)
+        return env
+
+    def launch(self, cwd, timeout=60, args=()):
+        env = self.program_env()
+        self.app_proc = self._spawn("glimmerbox", [self.program, *args], env=env, cwd=cwd)
         pid = self.app_proc.pid
 
         def registered():
@@ -643,6 +648,17 @@ class Session:
                    and wm_state(self.main_xid()) == "Normal", timeout,
                    what="the main window mapped")
         return self.app
+
+    def run_again(self, cwd, args=(), timeout=20):
+        """Starts the program a second time while the first runs, as a file
+        manager or a shell does; returns (exit status, seconds it ran,
+        its output)."""
+        started = time.monotonic()
+        done = subprocess.run([self.program, *args], env=self.program_env(), cwd=cwd,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                              preexec_fn=_die_with_parent)
+        return (done.returncode, time.monotonic() - started,
+                (done.stdout + done.stderr).decode(errors="replace"))
 
     def program_log(self):
         try:
@@ -885,8 +901,8 @@ class SessionTest(unittest.TestCase):
         self.session.stop()
 
     # ---- shortcuts -------------------------------------------------------
-    def launch(self, cwd=None):
-        self.session.launch(cwd or self.pics)
+    def launch(self, cwd=None, args=()):
+        self.session.launch(cwd or self.pics, args=args)
         self.app = self.session.app
         self.main = self.session.main
         self.watcher = WindowWatcher()
