@@ -205,7 +205,8 @@ static fs::path spelledAsOnDisk(const fs::path& absolute) {
             out = out.parent_path();
             continue;
         }
-        std::optional<fs::path> found = exists ? matchFolderEntry(out, hostPathText(c)) : std::nullopt;
+        std::optional<fs::path> found =
+            exists ? matchFolderEntry(out, hostPathText(c)) : std::nullopt;
         exists = found.has_value();
         out /= found ? *found : c;
     }
@@ -263,6 +264,10 @@ Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
     }
     result += comps.join(QLatin1Char('\\'));
     return result;
+}
+
+Expected<QString> DriveMap::windowsPathOfHost(const QString& hostPath) const {
+    return toWindows(hostPathFromText(hostPath));
 }
 
 Expected<QString> DriveMap::currentFolder() const {

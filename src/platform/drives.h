@@ -50,6 +50,9 @@ public:
     // case; folders are followed through links, and a file keeps its own
     // name (the one the file list shows).
     Expected<QString> toWindows(const std::filesystem::path& hostPath) const;
+    // The same for a host path given as text, its bytes that are not UTF-8
+    // escaped as hostPathText gives them.
+    Expected<QString> windowsPathOfHost(const QString& hostPath) const;
 
     // The process's current folder as a Windows path.
     Expected<QString> currentFolder() const;
