@@ -191,11 +191,48 @@ Expected<fs::path> DriveMap::toHost(const QString& windowsPath) const {
     return current;
 }
 
+// The path with each component spelled as it is on disk: a component that
+// does not exist under its own name is matched without regard to case, as
+// a Windows path finds it; from the first one that matches nothing on, the
+// names stay as given.
+static fs::path spelledAsOnDisk(const fs::path& absolute) {
+    fs::path out = absolute.root_path();
+    bool exists = true;
+    for (const fs::path& c : absolute.relative_path()) {
+        if (c.empty() || c == ".")
+            continue;
+        if (c == "..") { // only at the root after lexical normalisation
+            out = out.parent_path();
+            continue;
+        }
+        std::optional<fs::path> found =
+            exists ? matchFolderEntry(out, hostPathText(c)) : std::nullopt;
+        exists = found.has_value();
+        out /= found ? *found : c;
+    }
+    return out;
+}
+
 Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
     std::error_code ec;
-    fs::path host = fs::weakly_canonical(hostPathIn, ec);
+    fs::path given = fs::absolute(hostPathIn, ec);
     if (ec)
-        host = hostPathIn.lexically_normal();
+        given = hostPathIn;
+    const fs::path spelled = spelledAsOnDisk(given.lexically_normal());
+    // A folder is taken where it really is, through every link, so a path
+    // through a drive's link, or through the folder the link points at,
+    // finds that drive. A file keeps its own name, the one the file list
+    // shows, also when it is a link to a file elsewhere.
+    fs::path host;
+    if (!spelled.has_filename() || fs::is_directory(spelled, ec)) {
+        host = fs::weakly_canonical(spelled, ec);
+        if (ec)
+            host = spelled;
+    } else {
+        host = fs::weakly_canonical(spelled.parent_path(), ec);
+        host = (ec ? spelled.parent_path() : host) / spelled.filename();
+    }
+    const std::string hs = host.string();
     const Drive* best = nullptr;
     fs::path bestTarget;
     std::size_t bestLen = 0;
@@ -206,7 +243,6 @@ Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
         if (e2)
             t = d.target;
         const std::string ts = t.string();
-        const std::string hs = host.string();
         const bool under = hs == ts || (hs.size() > ts.size() && hs.compare(0, ts.size(), ts) == 0 &&
                                         (ts.back() == '/' || hs[ts.size()] == '/'));
         if (under && (best == nullptr || ts.size() > bestLen)) {
@@ -217,7 +253,7 @@ Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
     }
     if (!best)
         return Expected<QString>::failure(
-            QStringLiteral("The folder %1 lies on no mapped drive").arg(hostString(hostPathIn)));
+            QStringLiteral("%1 lies on no mapped drive").arg(hostString(hostPathIn)));
     QString result = QString(best->letter.toUpper()) + QStringLiteral(":\\");
     const fs::path rel = host.lexically_relative(bestTarget);
     QStringList comps;
@@ -228,6 +264,10 @@ Expected<QString> DriveMap::toWindows(const fs::path& hostPathIn) const {
     }
     result += comps.join(QLatin1Char('\\'));
     return result;
+}
+
+Expected<QString> DriveMap::windowsPathOfHost(const QString& hostPath) const {
+    return toWindows(hostPathFromText(hostPath));
 }
 
 Expected<QString> DriveMap::currentFolder() const {

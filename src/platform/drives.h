@@ -46,7 +46,13 @@ public:
 
     // Windows path of a host path: the drive whose target is the longest
     // prefix of it ("Z:\" covers everything under /). Upper-case drive letter.
+    // Names are spelled as on disk where the path gives them in other letter
+    // case; folders are followed through links, and a file keeps its own
+    // name (the one the file list shows).
     Expected<QString> toWindows(const std::filesystem::path& hostPath) const;
+    // The same for a host path given as text, its bytes that are not UTF-8
+    // escaped as hostPathText gives them.
+    Expected<QString> windowsPathOfHost(const QString& hostPath) const;
 
     // The process's current folder as a Windows path.
     Expected<QString> currentFolder() const;

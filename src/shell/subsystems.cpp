@@ -11,7 +11,9 @@
 #include "media/music_player.h"
 #include "media/sound_player.h"
 #include "media/video_player.h"
+#include "platform/controls/file_drops.h"
 #include "shell/menus.h"
+#include "shell/open_files.h"
 
 #include "shell/hints.h"
 
@@ -45,6 +47,11 @@ void attachSubsystems(Form1& form, std::vector<std::unique_ptr<QObject>>& owned)
 
     // Status-line hints.
     owned.push_back(std::make_unique<Hints>(form));
+
+    // Files dropped onto the window open as if chosen in their pages' lists.
+    auto* drops = new FileDrops(&form);
+    QObject::connect(drops, &FileDrops::filesDropped, &form,
+                     [&form](const QStringList& hostPaths) { openHostFiles(form, hostPaths); });
 }
 
 } // namespace gb

@@ -1,6 +1,9 @@
 // The drive mapping: Windows paths onto host files through dosdevices links.
 #include "platform/drives.h"
+#include "platform/host_names.h"
 #include "support/test_env.h"
+
+#include <fstream>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +108,65 @@ private slots:
         // A bare name is taken relative to the current folder.
         QCOMPARE(map.toHost(QStringLiteral("CAT.BMP"))->filename(), fs::path("Cat.bmp"));
         fs::current_path(old);
+    }
+
+    // A host file handed to the program gets the Windows path its lists show:
+    // the drive whose folder holds it (a drive that is a link is found
+    // through the link or through its target), the names as they are on
+    // disk, and a path that toHost takes back to the same file.
+    void toWindowsOfHostFiles_data() {
+        QTest::addColumn<QString>("given");    // below the prefix
+        QTest::addColumn<QString>("expected"); // "<z>" stands for the prefix on Z:
+        QTest::addColumn<QString>("onDisk");   // the file it names, below the prefix; "" when missing
+        const QString cafe = QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".bmp");
+        QTest::newRow("under c:") << "drive_c/Pics/Cat.bmp" << "C:\\Pics\\Cat.bmp" << "drive_c/Pics/Cat.bmp";
+        QTest::newRow("drive root") << "drive_c" << "C:\\" << "drive_c";
+        QTest::newRow("through the dosdevices link")
+            << "dosdevices/c:/Pics/Cat.bmp" << "C:\\Pics\\Cat.bmp" << "drive_c/Pics/Cat.bmp";
+        QTest::newRow("dot dot") << "drive_c/Pics/../Pics/Cat.bmp" << "C:\\Pics\\Cat.bmp" << "drive_c/Pics/Cat.bmp";
+        QTest::newRow("under z:") << "outside/Tune.wav" << "<z>\\outside\\Tune.wav" << "outside/Tune.wav";
+        QTest::newRow("linked drive, through its target") << "real/Song.MID" << "D:\\Song.MID" << "real/Song.MID";
+        QTest::newRow("linked drive, through the link") << "linked/Song.MID" << "D:\\Song.MID" << "real/Song.MID";
+        QTest::newRow("other letter case") << "drive_c/PICS/cat.BMP" << "C:\\Pics\\Cat.bmp" << "drive_c/Pics/Cat.bmp";
+        QTest::newRow("other letter case, linked drive") << "LINKED/song.mid" << "D:\\Song.MID" << "real/Song.MID";
+        QTest::newRow("a file that is a link keeps its name")
+            << "drive_c/Pics/Alias.wav" << "C:\\Pics\\Alias.wav" << "drive_c/Pics/Alias.wav";
+        QTest::newRow("name not UTF-8") << "drive_c/Pics/" + cafe << "C:\\Pics\\" + cafe << "drive_c/Pics/" + cafe;
+        QTest::newRow("missing file keeps the name given") << "drive_c/Pics/Gone.BMP" << "C:\\Pics\\Gone.BMP" << "";
+    }
+    void toWindowsOfHostFiles() {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QFETCH(QString, onDisk);
+        TempPrefix prefix;
+        const fs::path root = fs::canonical(prefix.prefix());
+        for (const char* f : {"drive_c/Pics/Cat.bmp", "drive_c/Pics/caf\xE9.bmp", "outside/Tune.wav",
+                              "real/Song.MID", "store/blob"}) {
+            fs::create_directories((root / f).parent_path());
+            std::ofstream(root / f) << "x";
+        }
+        fs::create_directory_symlink(root / "real", root / "linked");
+        fs::create_symlink("../../store/blob", root / "drive_c" / "Pics" / "Alias.wav");
+        prefix.link(QStringLiteral("d:"), root / "linked");
+        QString onZ = QStringLiteral("Z:") + gb::hostPathText(root);
+        onZ.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        expected.replace(QStringLiteral("<z>"), onZ);
+
+        const gb::DriveMap map = gb::DriveMap::system();
+        const auto windows = map.toWindows(root / gb::hostPathFromText(given));
+        QVERIFY2(windows.ok(), qPrintable(windows.reason()));
+        QCOMPARE(*windows, expected);
+        const auto back = map.toHost(*windows);
+        QVERIFY2(back.ok(), qPrintable(back.reason()));
+        if (onDisk.isEmpty()) {
+            QCOMPARE(back->filename(), gb::hostPathFromText(given).filename());
+        } else {
+            // The same entry of the same folder: a link is not replaced by
+            // what it points at.
+            const fs::path file = root / gb::hostPathFromText(onDisk);
+            QVERIFY(fs::equivalent(back->parent_path(), file.parent_path()));
+            QCOMPARE(gb::hostPathBytes(back->filename()), gb::hostPathBytes(file.filename()));
+        }
     }
 
     // A drive whose folder is gone is not ready, with a reason.

@@ -21,6 +21,10 @@ TempPrefix::TempPrefix() {
 }
 
 TempPrefix::~TempPrefix() {
+    // Qt reaches files by text and cannot remove a name that is not UTF-8;
+    // the links inside are removed, never followed.
+    std::error_code ec;
+    fs::remove_all(prefix(), ec);
     if (previous_)
         qputenv("GLIMMERBOX_PREFIX", *previous_);
     else

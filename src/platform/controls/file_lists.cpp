@@ -366,15 +366,31 @@ void FileList::setPattern(const QString& pattern) {
     Refresh();
 }
 
-QString FileList::FileName() const {
-    const QListWidgetItem* item = currentItem();
-    if (!item)
+QString FileList::nameAt(int row) const {
+    const QListWidgetItem* entry = item(row);
+    if (!entry)
         return QString();
-    const QVariant onDisk = item->data(kNameRole);
-    return onDisk.isValid() ? onDisk.toString() : item->text();
+    const QVariant onDisk = entry->data(kNameRole);
+    return onDisk.isValid() ? onDisk.toString() : entry->text();
 }
 
+QString FileList::FileName() const { return nameAt(currentRow()); }
+
 void FileList::setListIndex(int index) { setCurrentRow(index); }
+
+int FileList::indexOf(const QString& name) const {
+    int otherCase = -1;
+    for (int row = 0; row < count(); ++row) {
+        const QString listed = nameAt(row);
+        if (listed == name)
+            return row;
+        if (otherCase < 0 && listed.compare(name, Qt::CaseInsensitive) == 0)
+            otherCase = row;
+    }
+    return otherCase;
+}
+
+void FileList::pressEnter() { emit KeyDown(13); }
 
 void FileList::Refresh() {
     error_.clear();

@@ -108,6 +108,13 @@ public:
     QString FileName() const;
     int ListIndex() const { return currentRow(); }
     void setListIndex(int index);
+    // The row of the file named `name` (as FileName gives it): the exact
+    // name first, else one that differs only in letter case; -1 when the
+    // list does not show it.
+    int indexOf(const QString& name) const;
+    // What the user's Enter on the list does: raises KeyDown with key code
+    // 13, the pages' open action.
+    void pressEnter();
     // Why the folder could not be listed, or "" when it was.
     QString ListError() const { return error_; }
 
@@ -126,6 +133,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    QString nameAt(int row) const;
     QString path_, pattern_ = QStringLiteral("*.*"), error_;
     FilePattern matcher_;
 };
