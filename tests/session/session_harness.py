@@ -601,7 +601,9 @@ class Session:
         return os.path.join(self.drive_c, *parts)
 
     # ---- the program -------------------------------------------------------
-    def launch(self, cwd, timeout=60):
+    def program_env(self):
+        """The environment the program runs in: the session's, the prefix,
+        the X platform and the accessibility bridge."""
         env = dict(self.env)
         env.update({
             "GLIMMERBOX_PREFIX": self.prefix,
@@ -612,7 +614,10 @@ class Session:
             "QT_ENABLE_HIGHDPI_SCALING": "0",
             "GST_REGISTRY": os.environ.get("GST_REGISTRY") or os.path.join(self.work, "gst.bin"),
         })
-        self.app_proc = self._spawn("glimmerbox", [self.program], env=env, cwd=cwd)
+        return env
+
+    def launch(self, cwd, timeout=60):
+        self.app_proc = self._spawn("glimmerbox", [self.program], env=self.program_env(), cwd=cwd)
         pid = self.app_proc.pid
 
         def registered():
