@@ -279,6 +279,15 @@ Expected<QString> DriveMap::currentFolder() const {
     return toWindows(cwd);
 }
 
+Expected<QString> currentHostFolder() {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec)
+        return Expected<QString>::failure(
+            QStringLiteral("The current folder cannot be read: %1").arg(errorText(ec)));
+    return hostPathText(cwd);
+}
+
 Status DriveMap::checkReady(QChar letter) const {
     const std::optional<fs::path> target = driveTarget(letter);
     const QString name = QString(letter.toUpper()) + QLatin1Char(':');

@@ -65,6 +65,9 @@ private:
     std::filesystem::path prefix_;
 };
 
+// The process's current folder as a host path in text form (hostPathText).
+Expected<QString> currentHostFolder();
+
 // The entry of `folder` named `name` without regard to case, an exact
 // match first; names are compared as hostPathText gives them.
 std::optional<std::filesystem::path> matchFolderEntry(const std::filesystem::path& folder,

@@ -80,10 +80,64 @@ void prepareToMap(QWidget* window, const FrameRequest* frame) {
     xcb_flush(c);
 }
 
+namespace {
+
+// _NET_ACTIVE_WINDOW with the source "pager": the desktop's way to let the
+// user switch to a window. Qt's own request says "application", which window
+// managers may answer by only marking the window as wanting attention.
+void requestActivation(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window->windowHandle())
+        return;
+    xcb_connection_t* c = x11->connection();
+    const auto w = xcb_window_t(window->winId());
+    if (!c || !w)
+        return;
+    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return;
+    // The root window of the screen the window is on.
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!geometry)
+        return;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    constexpr quint32 kSourcePager = 2;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = active;
+    event.data.data32[0] = kSourcePager;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+} // namespace
+
 #else
 
 void prepareToMap(QWidget*, const FrameRequest*) {}
 
+namespace {
+void requestActivation(QWidget*) {}
+} // namespace
+
 #endif
+
+void bringToFront(QWidget* window) {
+    if (!window || !window->isWindow())
+        return;
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible())
+        window->show();
+    window->raise();
+    window->activateWindow();
+    requestActivation(window);
+}
 
 } // namespace gb

@@ -36,4 +36,10 @@ FrameRequest titleAndBorderOnly();
 // before it is mapped; on window systems without such hints it does nothing.
 void prepareToMap(QWidget* window, const FrameRequest* frame);
 
+// Brings a top-level window to the user: shown, out of its minimised state,
+// raised above the others and given the keyboard focus. The request is made
+// on the user's behalf (it answers the user starting the program again), so
+// window managers that hold back programs taking the focus honour it.
+void bringToFront(QWidget* window);
+
 } // namespace gb

@@ -1,8 +1,10 @@
 // Installing the program puts the program, its menu entry, icons, AppStream
-// data and help pages where desktops look for them, and they validate.
+// data, manual page and help pages where desktops look for them, and they
+// validate.
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,7 @@ private slots:
         QTest::newRow("program") << "bin/glimmerbox";
         QTest::newRow("menu entry") << "share/applications/glimmerbox.desktop";
         QTest::newRow("metainfo") << "share/metainfo/glimmerbox.metainfo.xml";
+        QTest::newRow("manual page") << "share/man/man1/glimmerbox.1";
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size)
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/glimmerbox.png").arg(size);
@@ -71,6 +74,47 @@ private slots:
         int code = 0;
         const QString out = run(exe, args, &code);
         QVERIFY2(code == 0, qPrintable(out));
+    }
+
+    // The manual page is one that man reads: it starts with its title line,
+    // names the program in the form whatis lists, has the usual sections,
+    // describes every option the program's own help lists, and formats
+    // without a warning.
+    void manualPage() {
+        const QString page = root_.path() + QStringLiteral("/share/man/man1/glimmerbox.1");
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.startsWith(QLatin1String(".TH GLIMMERBOX 1 ")), qPrintable(text.left(80)));
+        QVERIFY(text.contains(QLatin1String(".SH NAME\nglimmerbox \\- ")));
+        for (const char* section :
+             {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT", "EXIT STATUS"})
+            QVERIFY2(text.contains(QStringLiteral("\n.SH %1\n").arg(QLatin1String(section))),
+                     section);
+        for (const char* mentioned : {"GLIMMERBOX_PREFIX", "dosdevices", "c:\\ewindir.cfg"})
+            QVERIFY2(text.contains(QLatin1String(mentioned)), mentioned);
+
+        int code = 0;
+        const QString help =
+            run(root_.path() + QStringLiteral("/bin/glimmerbox"), {"--help"}, &code);
+        QCOMPARE(code, 0);
+        static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z]+)"));
+        QStringList options;
+        for (auto m = option.globalMatch(help); m.hasNext();)
+            options << m.next().captured(1);
+        QVERIFY(options.contains(QLatin1String("--help")));
+        for (QString o : options) {
+            // In roff a minus sign is written "\-".
+            o.replace(QLatin1Char('-'), QLatin1String("\\-"));
+            QVERIFY2(text.contains(o), qPrintable(o));
+        }
+
+        const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
+        if (groff.isEmpty())
+            QSKIP("groff is not installed");
+        const QString warnings = run(groff, {"-man", "-ww", "-z", "-Tutf8", page}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
     }
 };
 

@@ -602,7 +602,8 @@ class Session:
 
     # ---- the program -------------------------------------------------------
     def program_env(self):
-        """The environment the program runs in."""
+        """The environment the program runs in: the session's, the prefix,
+        the X platform and the accessibility bridge."""
         env = dict(self.env)
         env.update({
             "GLIMMERBOX_PREFIX": self.prefix,
@@ -616,8 +617,8 @@ class Session:
         return env
 
     def launch(self, cwd, timeout=60, args=()):
-        env = self.program_env()
-        self.app_proc = self._spawn("glimmerbox", [self.program, *args], env=env, cwd=cwd)
+        self.app_proc = self._spawn("glimmerbox", [self.program, *args], env=self.program_env(),
+                                    cwd=cwd)
         pid = self.app_proc.pid
 
         def registered():
