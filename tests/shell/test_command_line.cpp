@@ -154,6 +154,10 @@ private slots:
         QTest::newRow("after the toolkit's own options")
             << QStringList{"-style", "fusion", "--version"} << true << 0
             << QByteArray("Glimmerbox 2.01\n") << QByteArray();
+        QTest::newRow("unknown option, no display")
+            << QStringList{"--bogus", "a.bmp"} << false << 2 << QByteArray()
+            << QByteArray("glimmerbox: unknown option '--bogus'\n"
+                          "Usage: glimmerbox [OPTION] [FILE...]\n");
         QTest::newRow("unknown option")
             << QStringList{"--bogus", "a.bmp"} << true << 2 << QByteArray()
             << QByteArray("glimmerbox: unknown option '--bogus'\n"
