@@ -3,10 +3,11 @@
 running window to the user, from its minimised state or from behind another
 program that has the focus, and the new start ends at once with status 0
 instead of opening a second window."""
+import os
 import subprocess
 
 from session_harness import (
-    SessionTest, click_at, key, main, run_tool, wait_until, wm_state, xdotool, xwininfo)
+    SessionTest, click_at, key, main, run_tool, wait_until, wm_state, write_bmp, xdotool, xwininfo)
 
 
 def active_window():
@@ -55,6 +56,7 @@ class SecondStart(SessionTest):
         click_at(g.x + g.w // 2, g.y + 5)
         wait_until(lambda: active_window() not in (None, self.session.main_xid()),
                    what="the other program holding the focus")
+        write_bmp(os.path.join(self.pics, "A_FILE.BMP"), 40, 30, (0, 0, 255))
         self.start_again("A_FILE.BMP")
         self.wait_in_front()
 
