@@ -4,6 +4,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
+#include "platform/startup_probe.h"
 #include "platform/window_manager.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     if (line.action != gb::CommandLine::Action::Run)
         return gb::printCommandLineOutcome(line);
     gb::applyClassicLook(app);
+    gb::reportFirstPaintIfAsked();
 
     const gb::DriveMap drives = gb::DriveMap::system();
     gb::SingleInstance instance(gb::handoverPointName(drives.prefix()));
