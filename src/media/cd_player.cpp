@@ -10,6 +10,10 @@
 
 namespace gb {
 
+namespace {
+constexpr int kCdTab = 4;
+}
+
 CdPlayer::CdPlayer(Form1& form) : form_(form) {
     form_.SSCommand9->setCaption(QString());
     form_.SSCommand9->setPicture(QStringLiteral(":/buttons/bulb.png"), QStringLiteral("Start CD"));
@@ -21,6 +25,7 @@ CdPlayer::CdPlayer(Form1& form) : form_(form) {
     connect(form_.MMControl4, &MciControl::EjectCompleted, this,
             &CdPlayer::MMControl4_EjectCompleted);
     connect(form_.MMControl4, &MciControl::Done, this, &CdPlayer::MMControl4_Done);
+    MciControl::prepareOnPage(*form_.SSTab1, kCdTab, QStringLiteral("cdaudio"));
 }
 
 void CdPlayer::SSCommand9_Click() {

@@ -3,9 +3,9 @@
 #include "media/mci_control.h"
 
 #include "media/mci_buttons.h"
+#include "platform/controls/containers.h"
 
-#include "platform/devices/audio_output.h"
-#include "platform/devices/soundfont.h"
+#include "platform/devices/media_backend.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -23,16 +23,18 @@ Status nothingOpen() { return Status::failure(QStringLiteral("Nothing is open.")
 } // namespace
 
 MciControl::MciControl(QWidget* parent) : QWidget(parent), Control(this) {
-    // Every device plays through GStreamer: start it while the user is
-    // still choosing a file.
-    AudioOutput::initialiseInBackground();
     buttons_ = new MciButtons(*this);
 }
 
 void MciControl::prepare(const QString& deviceType) {
-    AudioOutput::initialiseInBackground();
-    if (deviceType.compare(QLatin1String("sequencer"), Qt::CaseInsensitive) == 0)
-        GmSynth::prepareInBackground();
+    prepareMediaInBackground(deviceType.trimmed().toLower());
+}
+
+void MciControl::prepareOnPage(TabControl& tabs, int tab, const QString& deviceType) {
+    connect(&tabs, &TabControl::Click, &tabs, [&tabs, tab, deviceType] {
+        if (tabs.Tab() == tab)
+            prepare(deviceType);
+    });
 }
 
 MciControl::~MciControl() {

@@ -16,6 +16,7 @@
 namespace gb {
 
 class MciButtons;
+class TabControl;
 
 class MciControl : public QWidget, public Control {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
     // Gets a device type ready in the background ("sequencer": loads the
     // SoundFont), so that its first Open is quick.
     static void prepare(const QString& deviceType);
+    // Prepares the device type whenever the user comes to page `tab`: the
+    // moment to load the media components and, for the sequencer, the
+    // SoundFont, so that the first file the user picks plays at once.
+    static void prepareOnPage(TabControl& tabs, int tab, const QString& deviceType);
 
     QString DeviceType() const { return deviceType_; }
     void setDeviceType(const QString& type) { deviceType_ = type; }

@@ -20,12 +20,7 @@ MusicPlayer::MusicPlayer(Form1& form) : form_(form) {
     connect(form_.SSCommand3, &CommandButton::Click, this, &MusicPlayer::SSCommand3_Click);
     connect(form_.Timer3, &Timer::Timer_, this, &MusicPlayer::Timer3_Timer);
     connect(form_.MMControl3, &MciControl::Done, this, &MusicPlayer::MMControl3_Done);
-    // Opening the page is the moment to load the SoundFont, so that the
-    // first song starts at once.
-    connect(form_.SSTab1, &TabControl::Click, this, [this] {
-        if (form_.SSTab1->Tab() == kMusicTab)
-            MciControl::prepare(QStringLiteral("sequencer"));
-    });
+    MciControl::prepareOnPage(*form_.SSTab1, kMusicTab, QStringLiteral("sequencer"));
 }
 
 void MusicPlayer::File2_KeyDown(int keyCode) {

@@ -8,6 +8,10 @@
 
 namespace gb {
 
+namespace {
+constexpr int kSoundTab = 2;
+}
+
 SoundPlayer::SoundPlayer(Form1& form) : form_(form) {
     form_.SSCommand7->setCaption(QString());
     form_.SSCommand7->setPicture(QStringLiteral(":/buttons/stop.png"), QStringLiteral("Stop"));
@@ -16,6 +20,7 @@ SoundPlayer::SoundPlayer(Form1& form) : form_(form) {
     connect(form_.SSCommand7, &CommandButton::Click, this, &SoundPlayer::SSCommand7_Click);
     connect(form_.Timer2, &Timer::Timer_, this, &SoundPlayer::Timer2_Timer);
     connect(form_.MMControl2, &MciControl::Done, this, &SoundPlayer::MMControl2_Done);
+    MciControl::prepareOnPage(*form_.SSTab1, kSoundTab, QStringLiteral("waveaudio"));
     // Timer2 runs from start-up, but its ticks copy the position of an open
     // sound: with none open they would change nothing, so it waits, still
     // enabled, until one opens.

@@ -8,6 +8,10 @@
 
 namespace gb {
 
+namespace {
+constexpr int kVideoTab = 3;
+}
+
 VideoPlayer::VideoPlayer(Form1& form) : form_(form) {
     form_.SSCommand15->setCaption(QString());
     form_.SSCommand15->setPicture(QStringLiteral(":/buttons/stop.png"), QStringLiteral("Stop"));
@@ -19,6 +23,7 @@ VideoPlayer::VideoPlayer(Form1& form) : form_(form) {
     connect(form_.SSCommand16, &CommandButton::Click, this, &VideoPlayer::SSCommand16_Click);
     connect(form_.Timer4, &Timer::Timer_, this, &VideoPlayer::Timer4_Timer);
     connect(form_.MMControl1, &MciControl::Done, this, &VideoPlayer::MMControl1_Done);
+    MciControl::prepareOnPage(*form_.SSTab1, kVideoTab, QStringLiteral("avivideo"));
 }
 
 void VideoPlayer::File4_KeyDown(int keyCode) {

@@ -1,6 +1,6 @@
-// Installing the program puts the program, its menu entry, icons, AppStream
-// data, manual page and help pages where desktops look for them, and they
-// validate.
+// Installing the program puts the program, its media module, its menu
+// entry, icons, AppStream data, manual page and help pages where desktops
+// (and the program) look for them, and they validate.
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -43,6 +43,8 @@ private slots:
                 << QStringLiteral("share/icons/hicolor/%1x%1/apps/glimmerbox.png").arg(size);
         QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/glimmerbox.svg";
         QTest::newRow("help contents") << "share/glimmerbox/help/contents.html";
+        // The media devices, where the installed program looks for them.
+        QTest::newRow("media module") << QDir::cleanPath(QStringLiteral("bin/" GB_MEDIA_MODULE_FROM_BIN "/" GB_MEDIA_MODULE_FILE));
     }
     void installedFiles() {
         QFETCH(QString, path);

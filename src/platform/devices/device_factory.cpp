@@ -1,5 +1,5 @@
 // Choosing a device from its type name or from a file's extension.
-#include "platform/devices/media_device.h"
+#include "platform/devices/media_backend.h"
 
 namespace gb {
 
@@ -14,15 +14,9 @@ std::unique_ptr<MediaDevice> createDeviceFor(const QString& deviceType, const QS
         else if (lower.endsWith(QLatin1String(".avi")) || lower.endsWith(QLatin1String(".mov")))
             type = QStringLiteral("avivideo");
     }
-    if (type == QLatin1String("waveaudio"))
-        return createWaveAudioDevice();
-    if (type == QLatin1String("sequencer"))
-        return createSequencerDevice();
-    if (type == QLatin1String("avivideo"))
-        return createAviVideoDevice();
-    if (type == QLatin1String("cdaudio"))
-        return createCdAudioDevice();
-    return nullptr;
+    if (type.isEmpty())
+        return nullptr;
+    return mediaBackend().createDevice(type);
 }
 
 } // namespace gb
