@@ -127,6 +127,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string runtime = prefix.filePath(QStringLiteral("run")).toStdString();
     std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all); // as a runtime folder must be
     const std::vector<std::string> env = {"GLIMMERBOX_FIRST_PAINT_PROBE=1", "XDG_RUNTIME_DIR=" + runtime};
     const std::vector<std::string> program = {GB_PROGRAM};
     const std::vector<std::string> bareProgram = {GB_BARE_PROGRAM,

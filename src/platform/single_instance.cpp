@@ -108,10 +108,18 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Role SingleInstance::start(const QStringList& hostPaths, int answerMs) {
     QLocalSocket socket;
-    {
-        // Only one start at a time decides between handing over and
-        // running, so two starts at once never both become the running
-        // program: the second finds the first listening.
+    socket.connectToServer(name_);
+    bool connected = socket.waitForConnected(answerMs);
+    // The usual first start: no program runs and none left its point
+    // behind. Binding the point is atomic, so a start racing this one
+    // either finds it listening or fails to bind and takes the way below.
+    if (!connected && socket.error() == QLocalSocket::ServerNotFoundError &&
+        listen(false) == Listening::Yes)
+        return Role::Running;
+    if (!connected) {
+        // Only one start at a time replaces a point left behind, so that two
+        // starts never both become the running program: the second finds
+        // the first listening.
         QLockFile lock(name_ + QStringLiteral(".lock"));
         if (!lock.tryLock(2 * answerMs)) {
             reason_ = lock.error() == QLockFile::LockFailedError
@@ -122,12 +130,25 @@ SingleInstance::Role SingleInstance::start(const QStringList& hostPaths, int ans
                                 .arg(readableName(name_ + QStringLiteral(".lock")));
             return Role::Failed;
         }
-        socket.connectToServer(name_);
-        if (!socket.waitForConnected(answerMs)) {
+        // A start that began listening without the lock while this one
+        // replaced the left-over point is found by connecting once more.
+        for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
+            socket.abort();
+            socket.connectToServer(name_);
+            if (socket.waitForConnected(answerMs)) {
+                connected = true;
+                break;
+            }
             const QLocalSocket::LocalSocketError error = socket.error();
             if (error == QLocalSocket::ServerNotFoundError ||
-                error == QLocalSocket::ConnectionRefusedError)
-                return listen() ? Role::Running : Role::Failed;
+                error == QLocalSocket::ConnectionRefusedError) {
+                const Listening listening = listen(true);
+                if (listening == Listening::Yes)
+                    return Role::Running;
+                if (listening == Listening::InUse && attempt == 0)
+                    continue;
+                return Role::Failed;
+            }
             reason_ = error == QLocalSocket::SocketTimeoutError
                           ? QStringLiteral("Glimmerbox already runs, but it did not answer "
                                            "within %1 seconds.")
@@ -137,6 +158,8 @@ SingleInstance::Role SingleInstance::start(const QStringList& hostPaths, int ans
                                 .arg(readableName(name_), libraryText(socket.errorString()));
             return Role::Failed;
         }
+        if (!connected)
+            return Role::Failed;
     }
 
     const QDeadlineTimer deadline(answerMs);
@@ -166,19 +189,21 @@ SingleInstance::Role SingleInstance::start(const QStringList& hostPaths, int ans
     return Role::Failed;
 }
 
-bool SingleInstance::listen() {
+SingleInstance::Listening SingleInstance::listen(bool replaceLeftOver) {
     // Nobody listens: a point left behind by a program that ended without
     // closing it is replaced.
-    QLocalServer::removeServer(name_);
+    if (replaceLeftOver)
+        QLocalServer::removeServer(name_);
     server_ = std::make_unique<QLocalServer>();
     if (!server_->listen(name_)) {
+        const bool inUse = server_->serverError() == QAbstractSocket::AddressInUseError;
         reason_ = QStringLiteral("Glimmerbox cannot open its handover point %1: %2")
                       .arg(readableName(name_), libraryText(server_->errorString()));
         server_.reset();
-        return false;
+        return inUse ? Listening::InUse : Listening::Failed;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return true;
+    return Listening::Yes;
 }
 
 void SingleInstance::accept() {

@@ -54,7 +54,10 @@ signals:
 private:
     enum class Attempt { Taken, NobodyListens, Failed };
     Attempt handOver(const QStringList& hostPaths, int answerMs);
-    bool listen();
+    enum class Listening { Yes, InUse, Failed };
+    // Listens on the handover point; `replaceLeftOver` first removes a point
+    // nobody listens on. InUse: another start has just begun listening.
+    Listening listen(bool replaceLeftOver);
     void accept();
     void read(QLocalSocket* socket);
 
