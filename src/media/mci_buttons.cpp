@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <array>
 
 namespace gb {
 namespace {
@@ -84,6 +85,19 @@ QIcon glyph(MciControl::Button which, const QColor& colour) {
     return QIcon(pixmap);
 }
 
+// The black glyphs, drawn once and shared by every control's buttons. Kept
+// for the life of the process: pixmaps must not outlive the application
+// object, and static ones would at exit.
+const QIcon& blackGlyph(MciControl::Button which) {
+    static const std::array<QIcon, MciButtons::kCount>* const glyphs = [] {
+        auto* made = new std::array<QIcon, MciButtons::kCount>;
+        for (int i = 0; i < MciButtons::kCount; ++i)
+            (*made)[size_t(i)] = glyph(MciControl::Button(i), Qt::black);
+        return made;
+    }();
+    return (*glyphs)[size_t(which)];
+}
+
 } // namespace
 
 MciButtons::MciButtons(MciControl& control) : QWidget(&control), control_(control) {
@@ -94,7 +108,7 @@ MciButtons::MciButtons(MciControl& control) : QWidget(&control), control_(contro
         b->setObjectName(QLatin1String(kObjectNames[i]));
         b->setAccessibleName(QLatin1String(kNames[i]));
         b->setToolTip(QLatin1String(kNames[i]));
-        b->setIcon(glyph(which, Qt::black));
+        b->setIcon(blackGlyph(which));
         b->setIconSize(QSize(16, 12));
         b->setAutoRaise(false);
         b->setFocusPolicy(Qt::TabFocus);

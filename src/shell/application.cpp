@@ -10,6 +10,13 @@
 
 namespace gb {
 
+const QIcon& programIcon() {
+    // Kept for the life of the process: pixmaps must not outlive the
+    // application object, and a static one would at exit.
+    static const QIcon* const icon = new QIcon(QStringLiteral(":/icons/glimmerbox.png"));
+    return *icon;
+}
+
 void applyClassicLook(QApplication& app) {
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
         app.setStyle(style);
@@ -32,7 +39,7 @@ void applyClassicLook(QApplication& app) {
     // Menus read in the regular weight, as the classic menus do.
     app.setFont(windowFont(false), "QMenuBar");
     app.setFont(windowFont(false), "QMenu");
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/glimmerbox.png")));
+    app.setWindowIcon(programIcon());
     app.setApplicationName(QStringLiteral("Glimmerbox"));
     app.setApplicationVersion(QStringLiteral("2.01"));
     app.setDesktopFileName(QStringLiteral("glimmerbox"));

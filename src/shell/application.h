@@ -2,9 +2,13 @@
 #pragma once
 
 class QApplication;
+class QIcon;
 
 namespace gb {
 
 void applyClassicLook(QApplication& app);
+
+// The program's icon, read once and shared by its windows.
+const QIcon& programIcon();
 
 } // namespace gb

@@ -5,6 +5,7 @@
 
 #include "media/mci_control.h"
 #include "platform/files.h"
+#include "shell/application.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,7 +20,7 @@ const QString kSettingFile = QStringLiteral("c:\\windir.cfg");
 Form1::Form1() : Form(nullptr, Form::Border::FixedCaptionOnly) {
     setObjectName(QStringLiteral("Form1"));
     setCaption(QStringLiteral("Glimmerbox 2.01"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/glimmerbox.png")));
+    setWindowIcon(programIcon());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, lightGrey());
     setPalette(pal);
