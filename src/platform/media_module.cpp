@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QThreadPool>
+#include <mutex>
+#include <vector>
 
 namespace gb {
 namespace {
@@ -72,21 +74,28 @@ QStringList mediaModuleCandidates() {
 Expected<const MediaBackend*> loadMediaModule(const QString& file) {
     if (!QFileInfo::exists(file))
         return Expected<const MediaBackend*>::failure(QStringLiteral("%1 does not exist").arg(file));
-    // Never unloaded: devices and their threads live as long as the process.
-    auto* library = new QLibrary(file);
-    if (!library->load()) {
-        const QString reason = library->errorString();
-        delete library;
-        return Expected<const MediaBackend*>::failure(reason);
-    }
-    const auto entry = reinterpret_cast<EntryPoint>(library->resolve("glimmerbox_media_backend"));
+    QLibrary library(file);
+    if (!library.load())
+        return Expected<const MediaBackend*>::failure(library.errorString());
+    const auto entry = reinterpret_cast<EntryPoint>(library.resolve("glimmerbox_media_backend"));
+    const MediaBackend* backend = entry ? entry() : nullptr;
+    QString refusal;
     if (!entry)
-        return Expected<const MediaBackend*>::failure(
-            QStringLiteral("%1 is not a Glimmerbox media module").arg(file));
-    const MediaBackend* backend = entry();
-    if (!backend || backend->version != MediaBackend::kVersion || !backend->createDevice || !backend->prepare)
-        return Expected<const MediaBackend*>::failure(
-            QStringLiteral("%1 belongs to another version of Glimmerbox").arg(file));
+        refusal = QStringLiteral("%1 is not a Glimmerbox media module").arg(file);
+    else if (!backend || backend->version != MediaBackend::kVersion || !backend->createDevice ||
+             !backend->prepare)
+        refusal = QStringLiteral("%1 belongs to another version of Glimmerbox").arg(file);
+    if (!refusal.isEmpty()) {
+        library.unload();
+        return Expected<const MediaBackend*>::failure(refusal);
+    }
+    // Kept loaded for the life of the process: devices and their threads
+    // live as long as it does. The list keeps the handles reachable.
+    static std::vector<QLibrary*>* const kept = new std::vector<QLibrary*>;
+    static std::mutex keptLock;
+    const std::lock_guard guard(keptLock);
+    kept->push_back(new QLibrary(file));
+    kept->back()->load(); // one more reference to the module loaded above
     return backend;
 }
 
