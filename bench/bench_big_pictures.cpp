@@ -111,13 +111,13 @@ struct Opened {
 // full-screen window, and waits for everything to be painted.
 Opened openEverywhere(gb::Form1& form, const QString& name, double idleMb) {
     form.File1->Refresh();
-    const QList<QListWidgetItem*> items = form.File1->findItems(name, Qt::MatchFixedString);
-    if (items.isEmpty())
+    const int row = form.File1->indexOf(name);
+    if (row < 0)
         qFatal("%s is not listed", qPrintable(name));
     Opened out{};
     out.stallMs = longestStallMs([&, step = 0]() mutable {
         if (step == 0) {
-            form.File1->setListIndex(form.File1->row(items.first()));
+            form.File1->setListIndex(row);
             emit form.File1->DblClick();
             step = 1;
             return false;
@@ -147,8 +147,7 @@ void closeEverything(gb::Form1& form) {
             emit f6->Unload();
     emit form.SSCommand8->Click();
     form.File1->setListIndex(-1);
-    const QList<QListWidgetItem*> small = form.File1->findItems(QStringLiteral("SMALL.BMP"), Qt::MatchFixedString);
-    form.File1->setListIndex(form.File1->row(small.first()));
+    form.File1->setListIndex(form.File1->indexOf(QStringLiteral("SMALL.BMP")));
     emit form.File1->DblClick();
     longestStallMs([] { return !gb::PictureRequest::anyBusy(); });
 }
@@ -175,8 +174,7 @@ void resetPeak() {
 double arrowThrough(gb::Form1& form, const QStringList& names, int everyMs, double idleMb) {
     resetPeak();
     for (const QString& name : names) {
-        const QList<QListWidgetItem*> items = form.File1->findItems(name, Qt::MatchFixedString);
-        form.File1->setListIndex(form.File1->row(items.first()));
+        form.File1->setListIndex(form.File1->indexOf(name));
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < everyMs)

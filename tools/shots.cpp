@@ -75,14 +75,13 @@ QImage landscape() {
 int fullViewShot(gb::Form1& form, const QString& name, const QString& driveC, const QString& out) {
     landscape().save(driveC + QStringLiteral("/PICTURES/LANDSCAP.BMP"), "BMP");
     form.File1->Refresh();
-    const QList<QListWidgetItem*> items =
-        form.File1->findItems(QStringLiteral("landscap.bmp"), Qt::MatchFixedString);
-    if (items.isEmpty())
+    const int row = form.File1->indexOf(QStringLiteral("landscap.bmp"));
+    if (row < 0)
         return 1;
     if (name == QStringLiteral("fullview-low"))
         form.Option2->setValue(true);
     form.show();
-    form.File1->setListIndex(form.File1->row(items.first()));
+    form.File1->setListIndex(row);
     emit form.File1->DblClick();
     // The view's picture is read in the background.
     if (!QTest::qWaitFor([] { return !gb::PictureRequest::anyBusy(); }, 30000))
@@ -132,11 +131,10 @@ int videoWindowShot(gb::Form1& form, const QString& driveC, const QString& out) 
     form.show();
     form.SSTab1->setTab(3);
     form.File4->setPath(QStringLiteral("C:\\VIDEOS"));
-    const QList<QListWidgetItem*> items =
-        form.File4->findItems(QStringLiteral("testcard.avi"), Qt::MatchFixedString);
-    if (items.isEmpty())
+    const int row = form.File4->indexOf(QStringLiteral("testcard.avi"));
+    if (row < 0)
         return 1;
-    form.File4->setListIndex(form.File4->row(items.first()));
+    form.File4->setListIndex(row);
     emit form.File4->DblClick();
     QTest::qWait(1000);
     form.SSCommand15->click();

@@ -6,10 +6,10 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "support/test_env.h"
+#include "support/widgets.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QListWidgetItem>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -77,10 +77,10 @@ public:
     void showFolder() { form->Dir1->setPath(QStringLiteral("C:\\PICS")); }
 
     QRect itemRect(const QString& name) const {
-        const QList<QListWidgetItem*> items = form->File1->findItems(name, Qt::MatchFixedString);
+        const QModelIndexList items = rowsShowing(form->File1, name);
         if (items.isEmpty())
             return QRect();
-        return form->File1->visualItemRect(items.first());
+        return form->File1->visualRect(items.first());
     }
     bool click(const QString& name) {
         const QRect r = itemRect(name);

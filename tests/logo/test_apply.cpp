@@ -2,8 +2,8 @@
 // views, the preview of the installed logos and applying a new logo.
 #include "browse/picture_request.h"
 #include "logo/logo_fixture.h"
+#include "support/widgets.h"
 
-#include <QListWidget>
 #include <QTest>
 
 using logotest::bmp;
@@ -205,10 +205,9 @@ private slots:
         if (lowResolution)
             w.click(f.Option2);
         f.File1->setPath(QStringLiteral("C:\\PICS"));
-        const QList<QListWidgetItem*> items =
-            f.File1->findItems(QStringLiteral("NEW.BMP"), Qt::MatchFixedString);
+        const QModelIndexList items = gbtest::rowsShowing(f.File1, QStringLiteral("NEW.BMP"));
         QCOMPARE(items.size(), 1);
-        f.File1->setListIndex(f.File1->row(items.first()));
+        f.File1->setListIndex(items.first().row());
         QTest::keyClick(f.File1, Qt::Key_Return);
         QVERIFY(f.LCM->isEnabled());
         QCOMPARE(f.Text1->Text(), QStringLiteral("C:\\PICS\\NEW.BMP"));

@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "support/media_fixtures.h"
 #include "support/test_env.h"
+#include "support/widgets.h"
 
 #include <sndfile.h>
 
@@ -136,13 +137,12 @@ static QByteArray wave(gbtest::TempPrefix& prefix, int ms) {
 void TestMusicSound::choose(const Page& page, const QString& name, bool doubleClick) {
     form_->SSTab1->setTab(page.list == form_->File2 ? 1 : 2);
     page.list->setPath(QStringLiteral("C:\\MEDIA"));
-    const auto items = page.list->findItems(name, Qt::MatchFixedString);
+    const auto items = gbtest::rowsShowing(page.list, name);
     QVERIFY2(!items.isEmpty(), qPrintable(name));
-    page.list->setCurrentItem(items.first());
-    items.first()->setSelected(true);
+    page.list->setListIndex(items.first().row());
     QWidget* vp = page.list->viewport();
     if (doubleClick) {
-        const QPoint at = page.list->visualItemRect(items.first()).center();
+        const QPoint at = page.list->visualRect(items.first()).center();
         QTest::mousePress(vp, Qt::LeftButton, {}, at);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
@@ -174,7 +174,7 @@ void TestMusicSound::enterAndDoubleClickPlay() {
     // Another key first: nothing happens.
     form_->SSTab1->setTab(music ? 1 : 2);
     page.list->setPath(QStringLiteral("C:\\MEDIA"));
-    page.list->setCurrentRow(0);
+    page.list->setListIndex(0);
     QTest::keyClick(page.list, Qt::Key_Space);
     QVERIFY(page.mci->commandLog().isEmpty());
     QVERIFY(page.path->text().isEmpty());

@@ -6,6 +6,7 @@
 #include "shell/main_window.h"
 #include "support/test_env.h"
 #include "support/video_clips.h"
+#include "support/widgets.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -138,13 +139,12 @@ void TestVideo::cleanup() {
 
 void TestVideo::choose(const QString& name, bool doubleClick) {
     gb::FileList* list = form_->File4;
-    const auto items = list->findItems(name, Qt::MatchFixedString);
+    const auto items = gbtest::rowsShowing(list, name);
     QVERIFY2(!items.isEmpty(), qPrintable(name));
-    list->setCurrentItem(items.first());
-    items.first()->setSelected(true);
+    list->setListIndex(items.first().row());
     if (doubleClick) {
         QWidget* vp = list->viewport();
-        const QPoint at = list->visualItemRect(items.first()).center();
+        const QPoint at = list->visualRect(items.first()).center();
         QTest::mousePress(vp, Qt::LeftButton, {}, at);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
@@ -204,9 +204,9 @@ void TestVideo::enterAndDoubleClickPlay() {
 }
 
 void TestVideo::otherKeysDoNothing() {
-    const auto items = form_->File4->findItems(QStringLiteral("CLIP1S.AVI"), Qt::MatchFixedString);
+    const auto items = gbtest::rowsShowing(form_->File4, QStringLiteral("CLIP1S.AVI"));
     QVERIFY(!items.isEmpty());
-    form_->File4->setCurrentItem(items.first());
+    form_->File4->setListIndex(items.first().row());
     const int start = int(form_->MMControl1->commandLog().size());
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Escape, Qt::Key_F5, Qt::Key_Tab})
         QTest::keyClick(form_->File4, key);

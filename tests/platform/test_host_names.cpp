@@ -16,6 +16,7 @@
 #include "support/solid_bmp.h"
 #include "support/test_env.h"
 #include "support/video_clips.h"
+#include "support/widgets.h"
 
 #include <sndfile.h>
 
@@ -84,14 +85,14 @@ QSize pictureSize(const QString& windowsPath) {
     return (*picture)->pixelSize();
 }
 
-QListWidgetItem* itemShowing(QListWidget& list, const QString& text) {
-    const QList<QListWidgetItem*> found =
-        list.findItems(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    return found.size() == 1 ? found.front() : nullptr;
+QModelIndex itemShowing(QAbstractItemView& list, const QString& text) {
+    const QModelIndexList found =
+        gbtest::rowsShowing(&list, text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    return found.size() == 1 ? found.front() : QModelIndex();
 }
 
-void doubleClick(QListWidget& list, QListWidgetItem* item) {
-    const QPoint at = list.visualItemRect(item).center();
+void doubleClick(QAbstractItemView& list, const QModelIndex& item) {
+    const QPoint at = list.visualRect(item).center();
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
@@ -185,10 +186,9 @@ private slots:
             {QStringLiteral("caf?.bmp"), kLatin1BmpText, QSize(3, 2)},
             {QStringLiteral("caf\u00E9.bmp"), QStringLiteral("caf\u00E9.bmp"), QSize(5, 4)}};
         for (const Case& c : cases) {
-            QListWidgetItem* item = itemShowing(list, c.shown);
-            QVERIFY2(item, qPrintable(c.shown));
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                              list.visualItemRect(item).center());
+            const QModelIndex item = itemShowing(list, c.shown);
+            QVERIFY2(item.isValid(), qPrintable(c.shown));
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(item).center());
             QCOMPARE(list.FileName(), c.name);
             gb::TextBox path;
             gb::SelectedFilePath(list, path);
@@ -210,11 +210,11 @@ private slots:
         dirs.resize(300, 300);
         dirs.show();
         QVERIFY(dirs.setPath(QStringLiteral("C:\\PICS")));
-        QListWidgetItem* item = nullptr;
+        QModelIndex item;
         for (int row = 0; row < dirs.count(); ++row)
-            if (dirs.item(row)->text().trimmed() == QLatin1String("d?j?"))
-                item = dirs.item(row);
-        QVERIFY(item);
+            if (gbtest::rowText(&dirs, row).trimmed() == QLatin1String("d?j?"))
+                item = dirs.model()->index(row, 0);
+        QVERIFY(item.isValid());
         doubleClick(dirs, item);
         QCOMPARE(dirs.Path(), QStringLiteral("C:\\PICS\\") + kLatin1FolderText);
 

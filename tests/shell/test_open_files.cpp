@@ -159,7 +159,8 @@ void TestOpenFiles::checkOpened(int tab, const QString& windowsPath) {
     QCOMPARE(page.dir->Path(), windowsPath.left(slash == 2 ? 3 : slash));
     QCOMPARE(page.file->Path(), page.dir->Path());
     QCOMPARE(page.file->FileName(), windowsPath.mid(slash + 1));
-    QVERIFY(page.file->currentItem() && page.file->currentItem()->isSelected());
+    QVERIFY(page.file->currentIndex().isValid() &&
+            page.file->selectionModel()->isSelected(page.file->currentIndex()));
     QCOMPARE(page.path->Text(), windowsPath);
     if (tab == 0) {
         QVERIFY(waitForPictures());

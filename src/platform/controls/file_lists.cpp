@@ -1,13 +1,21 @@
-// Drive, folder and file lists: a plain directory read and one precompiled
-// matcher, so a folder of 100,000 files lists in a fraction of a second.
+// Drive, folder and file lists: one read of the folder, one precompiled
+// matcher and one sort by precomputed keys, so a folder of 100,000 files
+// lists about as fast as the folder can be read.
 #include "platform/controls/file_lists.h"
 
+#include "platform/controls/name_list_model.h"
 #include "platform/drives.h"
 #include "platform/host_names.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -135,34 +143,146 @@ static int naturalCompare(const QString& a, const QString& b) {
     return 0;
 }
 
-void sortNames(QStringList& names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = naturalCompare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
+namespace {
+
+// A name's sort key: bytes whose plain order is naturalCompare's, so a
+// sort compares each pair with one memcmp instead of folding letters again.
+// Each character is case-folded and written as one byte below 0x80 or three
+// bytes from 0x80 up (order kept); a run of digits becomes '0', its length
+// without leading zeros in two bytes, then those digits. The marker '0'
+// stands where any ASCII digit would against a letter, and two runs meet
+// marker to marker, so the longer number is the larger. Fails for a digit
+// outside ASCII, which naturalCompare orders by its own rules.
+bool makeSortKey(const QString& name, std::string& key) {
+    key.clear();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = name[i].unicode();
+        if (u >= '0' && u <= '9') {
+            qsizetype end = i;
+            while (end < n && name[end].unicode() >= '0' && name[end].unicode() <= '9')
+                ++end;
+            qsizetype first = i;
+            while (first + 1 < end && name[first] == QLatin1Char('0'))
+                ++first;
+            const qsizetype length = end - first;
+            if (length > 0xFFFF)
+                return false;
+            key += '0';
+            key += char(length >> 8);
+            key += char(length & 0xFF);
+            for (qsizetype k = first; k < end; ++k)
+                key += char(name[k].unicode());
+            i = end;
+            continue;
+        }
+        char16_t folded = u;
+        if (u < 0x80) {
+            if (u >= 'A' && u <= 'Z')
+                folded = char16_t(u - 'A' + 'a');
+        } else {
+            const QChar c(u);
+            if (c.isDigit())
+                return false;
+            folded = c.toCaseFolded().unicode(); // the Kelvin sign folds to 'k'
+        }
+        if (folded < 0x80) {
+            key += char(folded);
+        } else {
+            key += char(0x80 | (folded >> 12));
+            key += char(0x80 | ((folded >> 6) & 0x3F));
+            key += char(0x80 | (folded & 0x3F));
+        }
+        ++i;
+    }
+    return true;
 }
 
-Expected<QStringList> listMatchingFiles(const fs::path& hostFolder, const FilePattern& pattern) {
-    std::error_code ec;
-    fs::directory_iterator it(hostFolder, ec);
-    if (ec)
-        return Expected<QStringList>::failure(QString::fromStdString(ec.message()));
+// Which kind of entries a folder read keeps.
+enum class EntryKind { File, Folder };
+
+// Whether a directory entry is of the kind asked for. The entry's own type
+// answers for most; a link or an entry of unknown type is looked at
+// through the file system, following links as opening the name would.
+bool entryIs(int folderFd, const dirent& entry, EntryKind kind) {
+    unsigned char type = entry.d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat st;
+        if (fstatat(folderFd, entry.d_name, &st, 0) != 0)
+            return false; // a dangling link opens nothing
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
+    return type == (kind == EntryKind::File ? DT_REG : DT_DIR);
+}
+
+// One read of a host folder: the decoded names of the entries of `kind`
+// that the pattern (if any) takes, sorted.
+Expected<QStringList> readFolder(const fs::path& hostFolder, EntryKind kind,
+                                 const FilePattern* pattern) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(hostFolder.c_str()), &closedir);
+    if (!folder)
+        return Expected<QStringList>::failure(
+            QString::fromStdString(std::generic_category().message(errno)));
+    const int fd = dirfd(folder.get());
     QStringList names;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(folder.get());
+        if (!entry) {
+            if (errno != 0)
+                return Expected<QStringList>::failure(
+                    QString::fromStdString(std::generic_category().message(errno)));
             break;
-        std::error_code typeEc;
-        // is_regular_file follows symbolic links; folders are never listed.
-        if (!it->is_regular_file(typeEc))
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
             continue;
-        const std::string& full = it->path().native();
-        const std::string_view name =
-            std::string_view(full).substr(full.find_last_of('/') + 1);
-        if (pattern.matches(name))
-            names << decodeHostName(name);
+        // The pattern first: it costs less than looking at a link's target.
+        if (pattern && !pattern->matches(name))
+            continue;
+        if (entryIs(fd, *entry, kind))
+            names.append(decodeHostName(name));
     }
     sortNames(names);
     return names;
+}
+
+} // namespace
+
+void sortNames(QStringList& names) {
+    std::vector<std::string> keys(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!makeSortKey(names.at(i), keys[std::size_t(i)])) {
+            // A digit from another script: compare the names themselves.
+            std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                const int c = naturalCompare(a, b);
+                return c != 0 ? c < 0 : a < b;
+            });
+            return;
+        }
+    }
+    struct Keyed {
+        std::string key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(keys.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keyed.push_back({std::move(keys[std::size_t(i)]), std::move(names[i])});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int c = a.key.compare(b.key);
+        return c != 0 ? c < 0 : a.name < b.name;
+    });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[std::size_t(i)].name);
+}
+
+Expected<QStringList> listMatchingFiles(const fs::path& hostFolder, const FilePattern& pattern) {
+    return readFolder(hostFolder, EntryKind::File, &pattern);
+}
+
+Expected<QStringList> listSubfolders(const fs::path& hostFolder) {
+    return readFolder(hostFolder, EntryKind::Folder, nullptr);
 }
 
 // ---- DriveList
@@ -222,11 +342,6 @@ void DriveList::mouseMoveEvent(QMouseEvent* event) {
 
 namespace {
 
-constexpr int kPathRole = Qt::UserRole + 1;
-// A file's name as it is on disk, kept only where the list shows it
-// otherwise (escaped bytes shown as '?').
-constexpr int kNameRole = Qt::UserRole + 2;
-
 QString joinWindows(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
 }
@@ -248,16 +363,29 @@ QString canonicalWindowsPath(const QString& path) {
     return QString(parts.drive.toUpper()) + QStringLiteral(":\\") + out.join(QLatin1Char('\\'));
 }
 
+// Makes the row current and selected, as a click does.
+void selectRow(QAbstractItemView& view, int row) {
+    view.selectionModel()->setCurrentIndex(view.model()->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect);
+}
+
 } // namespace
 
-DirList::DirList(QWidget* parent) : QListWidget(parent), Control(this) {
+DirList::DirList(QWidget* parent)
+    : QListView(parent), Control(this), model_(new NameListModel(this)) {
+    setModel(model_);
     setMouseTracking(true);
     setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(QStringLiteral("Folders"));
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (item)
-            setPath(item->data(kPathRole).toString());
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            setPath(pathAt(index.row()));
     });
+}
+
+int DirList::count() const {
+    return model_->rowCount();
 }
 
 Status DirList::setPath(const QString& pathIn) {
@@ -293,66 +421,67 @@ Status DirList::setPath(const QString& pathIn) {
     return Status::success();
 }
 
+QString DirList::pathAt(int row) const {
+    if (row < 0 || row >= count())
+        return QString();
+    if (row >= model_->openRows())
+        return joinWindows(path_, model_->nameAt(row));
+    // A folder of the path itself: the drive's root and the names below it.
+    QString folder = model_->nameAt(0);
+    for (int r = 1; r <= row; ++r)
+        folder = joinWindows(folder, model_->nameAt(r));
+    return folder;
+}
+
 void DirList::fill() {
-    clear();
     const WindowsPathParts parts = splitWindowsPath(path_);
-    QString folder = QString(parts.drive.toUpper()) + QStringLiteral(":\\");
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    int depth = 0;
-    auto add = [&](const QString& text, const QString& full, const QIcon& icon, int indent) {
-        auto* item = new QListWidgetItem(
-            icon, QString(indent * 2, QLatin1Char(' ')) + readableName(text), this);
-        item->setData(kPathRole, full);
-        return item;
-    };
-    QListWidgetItem* current = add(folder, folder, openIcon, depth++);
-    for (const QString& c : parts.components) {
-        folder = joinWindows(folder, c);
-        current = add(c, folder, openIcon, depth++);
-    }
-    const DriveMap drives = DriveMap::system();
-    QStringList subfolders;
-    if (const Expected<fs::path> host = drives.toHost(path_); host) {
-        std::error_code ec;
-        for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code typeEc;
-            if (it->is_directory(typeEc))
-                subfolders << hostPathText(it->path().filename());
-        }
-    }
-    sortNames(subfolders);
-    for (const QString& s : subfolders)
-        add(s, joinWindows(path_, s), closedIcon, depth);
-    setCurrentItem(current);
+    // The path from the drive's root down, then the subfolders below it.
+    QStringList rows;
+    rows << QString(parts.drive.toUpper()) + QStringLiteral(":\\");
+    rows << parts.components;
+    const int openRows = int(rows.size());
+    if (const Expected<fs::path> host = DriveMap::system().toHost(path_); host)
+        if (Expected<QStringList> subfolders = listSubfolders(*host); subfolders)
+            rows.append(std::move(subfolders).value());
+    model_->setIcons(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                     style()->standardIcon(QStyle::SP_DirClosedIcon));
+    model_->setNames(std::move(rows), openRows);
+    selectRow(*this, openRows - 1);
 }
 
 void DirList::mouseMoveEvent(QMouseEvent* event) {
     emit MouseMove();
-    QListWidget::mouseMoveEvent(event);
+    QListView::mouseMoveEvent(event);
 }
 
 void DirList::keyPressEvent(QKeyEvent* event) {
     if (classicKeyCode(event) == 13) {
-        if (QListWidgetItem* item = currentItem())
-            setPath(item->data(kPathRole).toString());
+        if (currentIndex().isValid())
+            setPath(pathAt(currentIndex().row()));
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 // ---- FileList
 
-FileList::FileList(QWidget* parent) : QListWidget(parent), Control(this) {
+FileList::FileList(QWidget* parent)
+    : QListView(parent), Control(this), model_(new NameListModel(this)) {
+    setModel(model_);
     setMouseTracking(true);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAccessibleName(QStringLiteral("Files"));
     matcher_ = FilePattern(pattern_);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            emit Click();
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    emit Click();
+            });
+}
+
+int FileList::count() const {
+    return model_->rowCount();
 }
 
 void FileList::setPath(const QString& path) {
@@ -366,22 +495,21 @@ void FileList::setPattern(const QString& pattern) {
     Refresh();
 }
 
-QString FileList::nameAt(int row) const {
-    const QListWidgetItem* entry = item(row);
-    if (!entry)
-        return QString();
-    const QVariant onDisk = entry->data(kNameRole);
-    return onDisk.isValid() ? onDisk.toString() : entry->text();
+// The model keeps each name as decoded, which is what opens the file; only
+// the text shown has '?' for a byte that is not UTF-8.
+QString FileList::FileName() const {
+    return model_->nameAt(ListIndex());
 }
 
-QString FileList::FileName() const { return nameAt(currentRow()); }
-
-void FileList::setListIndex(int index) { setCurrentRow(index); }
+void FileList::setListIndex(int index) {
+    selectRow(*this, index);
+}
 
 int FileList::indexOf(const QString& name) const {
+    const QStringList& names = model_->names();
     int otherCase = -1;
-    for (int row = 0; row < count(); ++row) {
-        const QString listed = nameAt(row);
+    for (int row = 0; row < names.size(); ++row) {
+        const QString& listed = names.at(row);
         if (listed == name)
             return row;
         if (otherCase < 0 && listed.compare(name, Qt::CaseInsensitive) == 0)
@@ -390,52 +518,41 @@ int FileList::indexOf(const QString& name) const {
     return otherCase;
 }
 
-void FileList::pressEnter() { emit KeyDown(13); }
+void FileList::pressEnter() {
+    emit KeyDown(13);
+}
 
 void FileList::Refresh() {
     error_.clear();
-    blockSignals(true);
-    clear();
-    blockSignals(false);
-    if (path_.isEmpty())
-        return;
-    const Expected<fs::path> host = DriveMap::system().toHost(path_);
-    if (!host) {
-        error_ = host.reason();
-        return;
-    }
-    const Expected<QStringList> names = listMatchingFiles(*host, matcher_);
-    if (!names) {
-        error_ = names.reason();
-        return;
-    }
-    addItems(*names);
-    // A name with bytes that are not UTF-8 shows them as '?'; the item keeps
-    // the name itself, which is what opens the file.
-    for (int row = 0; row < names->size(); ++row) {
-        const QString& name = names->at(row);
-        if (hasEscapedBytes(name)) {
-            item(row)->setText(readableName(name));
-            item(row)->setData(kNameRole, name);
+    QStringList names;
+    if (!path_.isEmpty()) {
+        if (const Expected<fs::path> host = DriveMap::system().toHost(path_); !host) {
+            error_ = host.reason();
+        } else if (Expected<QStringList> listed = listMatchingFiles(*host, matcher_); !listed) {
+            error_ = listed.reason();
+        } else {
+            names = std::move(listed).value();
         }
     }
+    // Replacing the rows clears the selection without a Click.
+    model_->setNames(std::move(names));
 }
 
 void FileList::mouseMoveEvent(QMouseEvent* event) {
     emit MouseMove();
-    QListWidget::mouseMoveEvent(event);
+    QListView::mouseMoveEvent(event);
 }
 
 void FileList::keyPressEvent(QKeyEvent* event) {
     emit KeyDown(classicKeyCode(event));
     if (classicKeyCode(event) == 13)
         return; // Enter opens; it does not move the selection
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
-    QListWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()))
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
         emit DblClick();
 }
 

@@ -6,7 +6,7 @@
 #include "platform/status.h"
 
 #include <QComboBox>
-#include <QListWidget>
+#include <QListView>
 #include <QRegularExpression>
 #include <filesystem>
 #include <string>
@@ -33,16 +33,23 @@ private:
     QRegularExpression regex_;
 };
 
-// The names of the regular files in a host folder that match the pattern,
-// sorted as a user expects (letters without regard to case, numbers by
-// value). Folders are not listed. Names that are not UTF-8 come with their
-// odd bytes escaped (decodeHostName), so each one opens again. Fails with a
-// reason when the folder cannot be read.
+// The names of the regular files in a host folder (links to them included)
+// that match the pattern, sorted as a user expects (letters without regard
+// to case, numbers by value). Folders are not listed. Names that are not
+// UTF-8 come with their odd bytes escaped (decodeHostName), so each one
+// opens again. Fails with a reason when the folder cannot be read.
 Expected<QStringList> listMatchingFiles(const std::filesystem::path& hostFolder,
                                         const FilePattern& pattern);
 
-// Sorts names as a user expects: without regard to case, digits by value.
+// The names of the folders in a host folder (links to them included),
+// sorted and escaped the same way.
+Expected<QStringList> listSubfolders(const std::filesystem::path& hostFolder);
+
+// Sorts names as a user expects: without regard to case, digits by value,
+// names that differ only there by their exact text.
 void sortNames(QStringList& names);
+
+class NameListModel;
 
 class DriveList : public QComboBox, public Control {
     Q_OBJECT
@@ -68,7 +75,9 @@ private:
     bool filling_ = false;
 };
 
-class DirList : public QListWidget, public Control {
+// The folder list: the open folder's path from the drive down, then its
+// subfolders. Rows are names over one model; the list holds no item per row.
+class DirList : public QListView, public Control {
     Q_OBJECT
 public:
     explicit DirList(QWidget* parent = nullptr);
@@ -78,6 +87,8 @@ public:
     // Raises Change when the path differs. Fails, changing nothing, when the
     // folder cannot be read.
     Status setPath(const QString& path);
+    // The number of rows: the path's folders and the subfolders.
+    int count() const;
 
 signals:
     void Change();
@@ -89,10 +100,14 @@ protected:
 
 private:
     void fill();
+    // The Windows path a row opens.
+    QString pathAt(int row) const;
     QString path_;
+    NameListModel* model_;
 };
 
-class FileList : public QListWidget, public Control {
+// The file list: the matching files of a folder, one model row per name.
+class FileList : public QListView, public Control {
     Q_OBJECT
 public:
     explicit FileList(QWidget* parent = nullptr);
@@ -106,7 +121,8 @@ public:
     // the name as it is on disk, also where the list shows a byte that is
     // not UTF-8 as '?'.
     QString FileName() const;
-    int ListIndex() const { return currentRow(); }
+    int count() const;
+    int ListIndex() const { return currentIndex().row(); }
     void setListIndex(int index);
     // The row of the file named `name` (as FileName gives it): the exact
     // name first, else one that differs only in letter case; -1 when the
@@ -133,9 +149,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QString nameAt(int row) const;
     QString path_, pattern_ = QStringLiteral("*.*"), error_;
     FilePattern matcher_;
+    NameListModel* model_;
 };
 
 } // namespace gb
