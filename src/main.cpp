@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QList>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,41 +31,6 @@ int cannotStart(const QString& reason) {
     return 1;
 }
 
-// The arguments without the toolkit's own options (-style fusion,
-// --platform offscreen), which the application object takes out later.
-std::vector<std::string> withoutToolkitOptions(std::vector<std::string> args) {
-    static const std::set<std::string> withValue = {
-        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
-        "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "style", "stylesheet", "session",
-        "display", "name", "visual", "font", "fn", "bg", "background", "fg", "foreground", "btn",
-        "button", "ncols", "cmap", "qwindowcolor"};
-    static const std::set<std::string> alone = {"reverse", "widgetcount", "nograb", "dograb", "sync",
-                                                "qwindowalwaysontop"};
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") { // the rest are files
-            kept.insert(kept.end(), args.begin() + std::ptrdiff_t(i), args.end());
-            break;
-        }
-        if (a.size() < 2 || a[0] != '-') {
-            kept.push_back(a);
-            continue;
-        }
-        std::string name = a.substr(a[1] == '-' ? 2 : 1);
-        name = name.substr(0, name.find('='));
-        if (withValue.count(name)) {
-            if (a.find('=') == std::string::npos)
-                ++i; // its value
-            continue;
-        }
-        if (alone.count(name))
-            continue;
-        kept.push_back(a);
-    }
-    return kept;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -74,7 +38,7 @@ int main(int argc, char* argv[]) {
     // display: they are answered before the application object connects to
     // one.
     if (const gb::CommandLine early = gb::parseCommandLine(
-            withoutToolkitOptions(gb::argumentBytes(argc, argv)), gb::currentHostFolder());
+            gb::withoutToolkitOptions(gb::argumentBytes(argc, argv)), gb::currentHostFolder());
         early.action != gb::CommandLine::Action::Run)
         return gb::printCommandLineOutcome(early);
 

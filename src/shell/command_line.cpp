@@ -4,6 +4,7 @@
 #include "platform/host_names.h"
 
 #include <cstdio>
+#include <set>
 
 namespace gb {
 
@@ -118,6 +119,41 @@ int printCommandLineOutcome(const CommandLine& line) {
     if (!written && line.exitCode == 0)
         return 1;
     return line.exitCode;
+}
+
+// The toolkit's own options, with and without a value, as the application
+// object takes them out of argv.
+std::vector<std::string> withoutToolkitOptions(const std::vector<std::string>& args) {
+    static const std::set<std::string> withValue = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+        "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "style", "stylesheet", "session",
+        "display", "name", "visual", "font", "fn", "bg", "background", "fg", "foreground", "btn",
+        "button", "ncols", "cmap", "qwindowcolor"};
+    static const std::set<std::string> alone = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                                "qwindowalwaysontop"};
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") { // the rest are files
+            kept.insert(kept.end(), args.begin() + std::ptrdiff_t(i), args.end());
+            break;
+        }
+        if (a.size() < 2 || a[0] != '-') {
+            kept.push_back(a);
+            continue;
+        }
+        std::string name = a.substr(a[1] == '-' ? 2 : 1);
+        name = name.substr(0, name.find('='));
+        if (withValue.count(name)) {
+            if (a.find('=') == std::string::npos)
+                ++i; // its value
+            continue;
+        }
+        if (alone.count(name))
+            continue;
+        kept.push_back(a);
+    }
+    return kept;
 }
 
 } // namespace gb

@@ -38,6 +38,12 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const Expected<QString>& currentFolder);
 
+// The arguments without the toolkit's own options (-style fusion,
+// --platform offscreen, -reverse), which the application object takes out
+// later: for reading the command line before there is one. Everything after
+// "--" is kept.
+std::vector<std::string> withoutToolkitOptions(const std::vector<std::string>& args);
+
 // The arguments argv[1] to argv[argc - 1], byte for byte.
 std::vector<std::string> argumentBytes(int argc, const char* const* argv);
 

@@ -137,6 +137,32 @@ private slots:
             QVERIFY2(printed.contains(output), printed.constData());
     }
 
+    // The toolkit's own options are set aside (with their values) before
+    // the command line is read without a display; ours and the files stay.
+    void toolkitOptionsSetAside_data() {
+        using L = QStringList;
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("style with its value") << L{"-style", "fusion", "--help"} << L{"--help"};
+        QTest::newRow("value after =") << L{"-platform=offscreen", "a.bmp"} << L{"a.bmp"};
+        QTest::newRow("two dashes") << L{"--platform", "offscreen", "-v"} << L{"-v"};
+        QTest::newRow("options without a value") << L{"-reverse", "-sync", "b.mid"} << L{"b.mid"};
+        QTest::newRow("after --, all kept") << L{"--", "-style", "fusion"} << L{"--", "-style", "fusion"};
+        QTest::newRow("ours and unknown ones kept") << L{"-x", "--help", "-"} << L{"-x", "--help", "-"};
+        QTest::newRow("a value-taking option last") << L{"c.wav", "-style"} << L{"c.wav"};
+    }
+    void toolkitOptionsSetAside() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, kept);
+        std::vector<std::string> bytes;
+        for (const QString& a : args)
+            bytes.push_back(a.toStdString());
+        std::vector<std::string> expected;
+        for (const QString& k : kept)
+            expected.push_back(k.toStdString());
+        QCOMPARE(gb::withoutToolkitOptions(bytes), expected);
+    }
+
     // Help and the version are printed and exit 0 with no display to show a
     // window on; an unknown option exits 2 with the usage on standard error.
     // None of them creates the prefix.
