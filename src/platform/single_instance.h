@@ -52,18 +52,22 @@ signals:
     void handedOver(const QStringList& hostPaths);
 
 private:
-    enum class Attempt { Taken, NobodyListens, Failed };
-    Attempt handOver(const QStringList& hostPaths, int answerMs);
     enum class Listening { Yes, InUse, Failed };
     // Listens on the handover point; `replaceLeftOver` first removes a point
     // nobody listens on. InUse: another start has just begun listening.
     Listening listen(bool replaceLeftOver);
     void accept();
-    void read(QLocalSocket* socket);
 
     QString name_;
     QString reason_;
+#ifdef Q_OS_WIN
+    void read(QLocalSocket* socket);
     std::unique_ptr<QLocalServer> server_;
+#else
+    enum class Connection { Connected, NotFound, Refused, Failed };
+    Connection connectToPoint(int& fd);
+    int serverFd_ = -1;
+#endif
 };
 
 // A handover message: the files' host paths, each as its exact bytes,

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
 
 namespace gb {
 namespace {
@@ -35,7 +34,9 @@ public:
                 [] {
                     std::printf("first-paint %ld\n", residentKilobytes());
                     std::fflush(stdout);
-                    std::_Exit(0);
+                    // An orderly end, so that nothing is left behind for the
+                    // next start to clear up (the handover point).
+                    QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
         }
