@@ -1,10 +1,12 @@
 // A bare Qt Widgets program that shows a window with a given widget tree
-// (written by bench_startup) and, like the program's start-up probe, writes
-// "first-paint <resident kB>" once the window has painted, then ends.
+// (written by bench_startup). It reports its first paint through the same
+// probe as the program (platform/startup_probe, plain Qt), so both are
+// measured alike; nothing else of the program is in it.
+#include "platform/startup_probe.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,41 +21,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
-
-long residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
-            seen = true;
-            QMetaObject::invokeMethod(
-                this,
-                [] {
-                    std::printf("first-paint %ld\n", residentKilobytes());
-                    std::fflush(stdout);
-                    std::_Exit(0);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-    bool seen = false;
-};
 
 QWidget* make(const QString& cls, const QString& text, const QJsonArray& rows, QWidget* parent) {
     if (cls == QLatin1String("QLabel"))
@@ -109,8 +79,7 @@ int main(int argc, char* argv[]) {
     if (!file.open(QIODevice::ReadOnly))
         return 2;
     const QJsonObject tree = QJsonDocument::fromJson(file.readAll()).object();
-    FirstPaint probe;
-    app.installEventFilter(&probe);
+    gb::reportFirstPaintIfAsked();
 
     QWidget window;
     window.setWindowTitle(tree[QLatin1String("title")].toString());
