@@ -1,0 +1,213 @@
+#!/usr/bin/python3
+"""session.wayland_desktops: the program in the Wayland sessions most users
+run, on real compositors (see compositor_harness.py).
+
+Started as a desktop starts it (WAYLAND_DISPLAY and the compositor's Xwayland
+as DISPLAY, no QT_QPA_PLATFORM) it takes the Xwayland route, where window
+placement, minimising, activation and the full-screen state work; forced onto
+native Wayland it still shows its windows whole and its video opaque. What
+is checked is what the compositor (or its Xwayland) reports.
+"""
+import os
+import subprocess
+
+from compositor_harness import OUTPUT, OUTPUT_H, OUTPUT_W, CompositorTest, centre_offset
+from session_harness import MAIN_TITLE, colour_share, inside, main, wait_until, wm_state
+
+RED = (255, 0, 0)
+BLACK = (0, 0, 0)
+BACKGROUND = (255, 0, 255)  # sway's output background, behind every window
+# How far the main window's centre may lie from the output's, in pixels.
+CENTRE_SLACK = 2
+# The main window is about 397 pixels wide; with a picture in the
+# High-Resolution view it widens to about 749 pixels plus its frame.
+WIDE = 700
+
+
+def write_bmp_picture(folder, name="A_RED.BMP"):
+    from session_harness import write_bmp
+    write_bmp(os.path.join(folder, name), 64, 48, RED)
+    return name
+
+
+class DesktopChecks:
+    """What mutter and KWin users see; the compositor-specific reads and
+    input come from the session."""
+
+    def wait_main(self, pred, what):
+        s = self.session
+        try:
+            return wait_until(lambda: next((w for w in s.windows()
+                                            if w.title == MAIN_TITLE and pred(w)), None),
+                              what=what)
+        except TimeoutError:
+            self.fail(f"{what}: {s.compositor} lists {s.windows()}")
+
+    def check_centred(self):
+        win = self.wait_main(lambda w: not w.minimized, "the main window shown")
+        try:
+            self.wait_main(lambda w: centre_offset(w.rect) <= CENTRE_SLACK,
+                           "the main window centred on the output")
+        except AssertionError:
+            self.fail(f"the main window (with its frame) is at {win.rect}, its centre "
+                      f"{centre_offset(win.rect):.0f} px from the centre of the "
+                      f"{OUTPUT_W}x{OUTPUT_H} output")
+
+    def check_minimise_and_second_start(self):
+        self.wait_main(lambda w: w.active, "the new main window active (keys go to it)")
+        self.session.key("ctrl+m")
+        self.wait_main(lambda w: w.minimized, "Window > Minimize (Ctrl+M) minimising the window")
+        code, _, output = self.session.run_again(self.pics)
+        self.assertEqual(code, 0, f"the second start ended with {code}: {output}")
+        self.wait_main(lambda w: not w.minimized and w.active,
+                       "the second start restoring the main window and making it active")
+
+    def check_full_screen(self):
+        self.launch(args=[write_bmp_picture(self.pics)])
+        self.wait_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture open")
+        button = self.main.find(role="push button", name="Full screen", states=("showing",),
+                                pred=lambda n: inside(n.extents, self.main.extents))
+        self.session.click_at(*self.point_in_main(button))
+        s = self.session
+        try:
+            wait_until(lambda: any(w.title != MAIN_TITLE and w.fullscreen and w.rect == OUTPUT
+                                   and w.client == OUTPUT for w in s.windows()),
+                       what="a full-screen window covering the output")
+        except TimeoutError:
+            self.fail(f"no window in the full-screen state covering {OUTPUT}: {s.compositor} "
+                      f"lists {s.windows()}")
+
+
+class Mutter(DesktopChecks, CompositorTest):
+    compositor = "mutter"
+
+    # Started from GNOME, the program runs on Xwayland and its main window
+    # opens centred on the output.
+    def test_desktop_start_centred(self):
+        self.launch()
+        self.require_xwayland_main()
+        self.check_centred()
+
+    # Under GNOME, Ctrl+M minimises the main window (mutter refuses windows
+    # that forbid it) and a second start brings it back, active.
+    def test_minimise_and_second_start(self):
+        self.launch()
+        xid = self.require_xwayland_main()
+        self.check_minimise_and_second_start()
+        self.assertEqual(wm_state(xid), "Normal")
+
+    # Under GNOME, clicking the picture in the full-size view puts a window
+    # in mutter's full-screen state covering the whole output.
+    def test_full_screen_is_the_full_screen_state(self):
+        self.check_full_screen()
+
+
+class KWin(DesktopChecks, CompositorTest):
+    compositor = "kwin"
+
+    # Started from Plasma, the main window opens centred on the output.
+    def test_desktop_start_centred(self):
+        self.launch()
+        self.check_centred()
+
+    # Under Plasma, Ctrl+M minimises the main window and a second start
+    # brings it back, active.
+    def test_minimise_and_second_start(self):
+        self.launch()
+        self.check_minimise_and_second_start()
+
+    # Under Plasma, clicking the picture in the full-size view puts a window
+    # in KWin's full-screen state covering the whole output.
+    def test_full_screen_is_the_full_screen_state(self):
+        self.check_full_screen()
+
+    # The compositor's close button on the main window means File > Quit.
+    def test_close_button_quits(self):
+        self.launch()
+        self.wait_main(lambda w: not w.minimized, "the main window shown")
+        self.session.kwin_close(MAIN_TITLE)
+        self.wait_program_ended("closing the main window through KWin")
+
+
+class SwayNative(CompositorTest):
+    """sway 1.7 headless, the program forced onto native Wayland."""
+    compositor = "sway"
+
+    def sway_main(self, pred, what):
+        s = self.session
+        try:
+            return wait_until(lambda: next((w for w in s.windows()
+                                            if w.title == MAIN_TITLE and pred(w)), None),
+                              what=what)
+        except TimeoutError:
+            self.fail(f"{what}: sway lists {s.windows()}")
+
+    # On a 1024x768 output the whole main window stays on screen with a
+    # picture in the High-Resolution view, and full screen is sway's
+    # full-screen state over the whole output.
+    def test_high_resolution_view_fits_and_full_screen(self):
+        self.launch(args=[write_bmp_picture(self.pics)], platform="wayland")
+        win = self.sway_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture")
+        self.assertFalse(win.xwayland, "forced onto Wayland, the window is an Xwayland one")
+        self.assertTrue(inside(win.rect, OUTPUT),
+                        f"the main window (with sway's frame) at {win.rect} leaves the "
+                        f"{OUTPUT_W}x{OUTPUT_H} output")
+        # Headless sway has no pointer: the button is pressed through the
+        # accessibility bus, as a screen reader user does.
+        self.main.find(role="push button", name="Full screen", states=("showing",),
+                       pred=lambda n: inside(n.extents, self.main.extents)).do("Press")
+        s = self.session
+        try:
+            wait_until(lambda: any(w.title != MAIN_TITLE and w.fullscreen and w.rect == OUTPUT
+                                   for w in s.windows()),
+                       what="a full-screen window covering the output")
+        except TimeoutError:
+            self.fail(f"no window with fullscreen_mode 1 over {OUTPUT}: sway lists {s.windows()}")
+
+    # Black video pixels are black on native Wayland, not see-through.
+    def test_black_video_is_opaque(self):
+        clip = os.path.join(self.pics, "BLACK.AVI")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                        "color=black:s=176x144:r=10:d=30", "-c:v", "mjpeg", clip],
+                       check=True, timeout=60)
+        self.launch(args=["BLACK.AVI"], platform="wayland")
+        s = self.session
+        video = wait_until(lambda: next((w for w in s.windows() if w.title == "BLACK.AVI"
+                                         and w.client[2] >= 100), None),
+                           what="the video window titled BLACK.AVI")
+        x, y, w, h = video.client
+        inner = (x + 8, y + 8, w - 16, h - 16)
+
+        def black():
+            shot = s.screenshot()
+            return colour_share(shot, inner, BLACK, tolerance=12) > 0.95
+        try:
+            wait_until(black, what="the black clip shown black")
+        except TimeoutError:
+            shot = s.screenshot()
+            self.fail(f"the video window {video.client} is not black while the black clip "
+                      f"plays: {colour_share(shot, inner, BLACK, 12):.0%} black, "
+                      f"{colour_share(shot, inner, BACKGROUND):.0%} the background colour")
+
+    # sway's close (kill) on the main window means File > Quit.
+    def test_close_quits(self):
+        self.launch(platform="wayland")
+        win = self.sway_main(lambda w: True, "the main window")
+        self.session.swaymsg(f"[con_id={win.ident}] kill")
+        self.wait_program_ended("closing the main window through sway")
+
+
+class SwayDesktop(CompositorTest):
+    compositor = "sway"
+
+    # Started as a desktop starts it, the program takes the Xwayland route.
+    def test_desktop_start_takes_xwayland(self):
+        self.launch()
+        s = self.session
+        win = wait_until(lambda: s.find_window(MAIN_TITLE), what="the main window")
+        self.assertTrue(win.xwayland, f"the main window is a native Wayland window ({win!r}); "
+                        "with DISPLAY set the program should run through Xwayland")
+
+
+if __name__ == "__main__":
+    main()
