@@ -22,6 +22,7 @@ CENTRE_SLACK = 2
 # The main window is about 397 pixels wide; with a picture in the
 # High-Resolution view it widens to about 749 pixels plus its frame.
 WIDE = 700
+FULL_SCREEN_HINT = "Click to view Full-Screen"
 
 
 def write_bmp_picture(folder, name="A_RED.BMP"):
@@ -67,7 +68,14 @@ class DesktopChecks:
         self.wait_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture open")
         button = self.main.find(role="push button", name="Full screen", states=("showing",),
                                 pred=lambda n: inside(n.extents, self.main.extents))
-        self.session.click_at(*self.point_in_main(button))
+        # The window may still be moving after it widened: point at the
+        # button until the status line shows its hint, then click.
+        def pointing():
+            self.session.host_xdotool("mousemove", *self.point_in_main(button))
+            return self.status_text() == FULL_SCREEN_HINT
+        wait_until(pointing, interval=0.3,
+                   what=f"the status line showing {FULL_SCREEN_HINT!r} under the pointer")
+        self.session.host_xdotool("click", "1")
         s = self.session
         try:
             wait_until(lambda: any(w.title != MAIN_TITLE and w.fullscreen and w.rect == OUTPUT
