@@ -294,7 +294,7 @@ class CompositorSession(Session):
         except Exception:
             pass
         self.main = self.main_window_node()
-        self.main_window(timeout=timeout)
+        self.main_window()
         return self.app
 
     # ---- what the compositor reports -------------------------------------
@@ -318,8 +318,10 @@ class CompositorSession(Session):
             return wait_until(lambda: self.find_window(MAIN_TITLE, lambda w: not w.minimized),
                               timeout, what="the compositor listing the main window")
         except TimeoutError:
+            seen = ("(what is read here is mutter's Xwayland: a native Wayland window is "
+                    "not seen) " if self.compositor == "mutter" else "")
             raise SessionError(f"{self.compositor} does not list {MAIN_TITLE!r} as a shown "
-                               f"window; its windows: {self.windows()}") from None
+                               f"window {seen}; its windows: {self.windows()}") from None
 
     # mutter: its Xwayland, read with the X tools
     def _x_windows(self):

@@ -73,8 +73,13 @@ class DesktopChecks:
         def pointing():
             self.session.host_xdotool("mousemove", *self.point_in_main(button))
             return self.status_text() == FULL_SCREEN_HINT
-        wait_until(pointing, interval=0.3,
-                   what=f"the status line showing {FULL_SCREEN_HINT!r} under the pointer")
+        try:
+            wait_until(pointing, interval=0.3,
+                       what=f"the status line showing {FULL_SCREEN_HINT!r} under the pointer")
+        except TimeoutError:
+            self.fail(f"the pointer on the full-screen button at {self.point_in_main(button)} "
+                      f"does not bring its hint (the status line shows {self.status_text()!r}); "
+                      f"{self.session.compositor} lists {self.session.windows()}")
         self.session.host_xdotool("click", "1")
         s = self.session
         try:
