@@ -149,7 +149,7 @@ void Form1::buildAboutPage(QWidget* page) {
     SSPanel8 = place<Panel3D>(page, "SSPanel8", 420, 360, 5115, 4035);
     Image5 = place<ImageBox>(SSPanel8, "Image5", 180, 120, 0, 0);
     Image5->setStretch(false);
-    Image5->setPicture(std::make_shared<RasterPicture>(QImage(QStringLiteral(":/about/banner.bmp"))));
+    Image5->setPicture(RasterPicture::artwork(QStringLiteral(":/about/banner.bmp")));
     Image5->setAccessibleName(QStringLiteral("Glimmerbox 2.01"));
     Label10 = place<Label>(SSPanel8, "Label10", 180, 3540, 4695, 315);
     Label10->setBorderStyle(1);

@@ -62,10 +62,16 @@ void ImageBox::setHeightF(double twips) {
 void ImageBox::takeNaturalSize() {
     if (!picture_)
         return;
-    const QSize natural = picture_->naturalSizeTwips(Screen::current().twipsPerPixelX());
+    const QSize natural = naturalTwips();
     Move(Left(), Top(), natural.width(), natural.height());
     widthF_ = float(Width());
     heightF_ = float(Height());
+}
+
+// The natural size on the screen the box is shown on: at 125 % or 150 % a
+// raster picture keeps whole device pixels and so takes a little less room.
+QSize ImageBox::naturalTwips() const {
+    return picture_->naturalSizeTwipsAt(Screen::current().twipsPerPixelX(), devicePixelRatioF());
 }
 
 void ImageBox::paintEvent(QPaintEvent* event) {
@@ -75,15 +81,18 @@ void ImageBox::paintEvent(QPaintEvent* event) {
         if (stretch_) {
             target = QRectF(rect());
         } else {
-            const QSize natural = picture_->naturalSizeTwips(Screen::current().twipsPerPixelX());
-            const QRect px = pixelRect(0, 0, natural.width(), natural.height());
-            target = QRectF(px);
+            const QSize natural = naturalTwips();
+            target = QRectF(pixelRect(0, 0, natural.width(), natural.height()));
         }
         // Only the part inside the parents' visible areas is drawn, however
         // large the box has grown.
         const QRect exposed = event->rect() & visibleRegion().boundingRect();
-        if (!exposed.isEmpty())
-            picture_->draw(p, target, QRectF(exposed));
+        if (!exposed.isEmpty()) {
+            if (stretch_)
+                picture_->draw(p, target, QRectF(exposed));
+            else
+                picture_->drawNatural(p, target, QRectF(exposed));
+        }
     }
     if (border_ == 1) {
         p.setPen(Qt::black);

@@ -1,5 +1,6 @@
 // An image control: shows its picture at natural size (the box takes the
-// picture's size) or stretched to the box, painting only what is visible.
+// picture's size, every picture pixel on whole device pixels) or stretched
+// to the box, painting only what is visible.
 #pragma once
 
 #include "platform/controls/control.h"
@@ -48,6 +49,7 @@ protected:
 
 private:
     void takeNaturalSize();
+    QSize naturalTwips() const;
     PicturePtr picture_;
     bool stretch_ = false;
     int border_ = 0;
