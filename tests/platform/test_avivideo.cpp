@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <limits>
+#include <QProcess>
 #include <QTest>
 
 using gb::AviVideoDevice;
@@ -64,6 +66,10 @@ private slots:
     void damagedClipsNeverHang_data();
     void damagedClipsNeverHang();
     void commandsWithNothingOpenChangeNothing();
+    void placementLeavesMainWindowFree_data();
+    void placementLeavesMainWindowFree();
+    void opensBesideTheActiveWindow();
+    void framesAreOpaque();
 };
 
 void TestAviVideo::playsPeriodCodecs_data() {
@@ -304,6 +310,158 @@ void TestAviVideo::commandsWithNothingOpenChangeNothing() {
     QCOMPARE(device.lengthMs(), 0);
     QCOMPARE(device.positionMs(), 0);
     QVERIFY(visibleVideoWindows().isEmpty());
+}
+
+namespace {
+
+// The least area of `avoid` that a window of `outer` size covers anywhere
+// wholly inside `area`, found by trying every position.
+qint64 leastOverlap(const QRect& avoid, QSize outer, const QRect& area) {
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (int y = area.top(); y + outer.height() <= area.bottom() + 1; ++y)
+        for (int x = area.left(); x + outer.width() <= area.right() + 1; ++x) {
+            const QRect both = QRect(QPoint(x, y), outer) & avoid;
+            least = std::min(least, both.isEmpty() ? 0 : qint64(both.width()) * both.height());
+        }
+    return least;
+}
+
+QRect centredIn(const QRect& area, QSize size) {
+    return QRect(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
+
+} // namespace
+
+void TestAviVideo::placementLeavesMainWindowFree_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("mainFrame");
+    QTest::addColumn<QSize>("videoFrame");
+    QTest::addColumn<QString>("side");
+    // The main window with its frame (405 x 421) and clips with theirs.
+    const QSize main(405, 421);
+    const QRect small(0, 0, 1024, 768), wide(0, 0, 1920, 1080);
+    const QRect tiny(0, 0, 640, 480);
+    QTest::newRow("centred on 1024x768, 176x144 clip")
+        << small << centredIn(small, main) << QSize(186, 174) << "right";
+    QTest::newRow("centred on a wide screen, 320x240 clip")
+        << wide << centredIn(wide, main) << QSize(330, 270) << "right";
+    QTest::newRow("at the right edge") << small << QRect(QPoint(619, 100), main)
+                                       << QSize(330, 270) << "left";
+    QTest::newRow("at the left edge") << small << QRect(QPoint(0, 100), main)
+                                      << QSize(330, 270) << "right";
+    QTest::newRow("a panel along the top: below it")
+        << small << QRect(0, 0, 1024, 400) << QSize(330, 270) << "below";
+    QTest::newRow("a panel along the bottom: above it")
+        << small << QRect(0, 368, 1024, 400) << QSize(330, 270) << "above";
+    QTest::newRow("centred on 1024x768, 320x240 clip: no room")
+        << small << centredIn(small, main) << QSize(330, 270) << "least";
+    QTest::newRow("640x480 screen: no room") << tiny << centredIn(tiny, main) << QSize(330, 270)
+                                             << "least";
+    QTest::newRow("work area below a top panel, no room")
+        << QRect(0, 30, 800, 570) << QRect(QPoint(197, 120), main) << QSize(330, 270) << "least";
+}
+
+// The video window goes where it leaves the main window free whenever the
+// screen has room: right of it, else left, below, above; with no room, the
+// place on the screen that covers the least of it. It is always whole on
+// the screen.
+void TestAviVideo::placementLeavesMainWindowFree() {
+    QFETCH(QRect, area);
+    QFETCH(QRect, mainFrame);
+    QFETCH(QSize, videoFrame);
+    QFETCH(QString, side);
+    const QRect placed(gb::placeBeside(mainFrame, videoFrame, area), videoFrame);
+    QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
+    if (side == QLatin1String("least")) {
+        const QRect both = placed & mainFrame;
+        QCOMPARE(qint64(both.width()) * both.height(), leastOverlap(mainFrame, videoFrame, area));
+        QVERIFY(!both.isEmpty());
+        return;
+    }
+    QVERIFY(!placed.intersects(mainFrame));
+    if (side == QLatin1String("right"))
+        QCOMPARE(placed.left(), mainFrame.right() + 1);
+    else if (side == QLatin1String("left"))
+        QCOMPARE(placed.right(), mainFrame.left() - 1);
+    else if (side == QLatin1String("below"))
+        QCOMPARE(placed.top(), mainFrame.bottom() + 1);
+    else
+        QCOMPARE(placed.bottom(), mainFrame.top() - 1);
+}
+
+// A clip opened from the main window shows its window beside it, not over
+// its stop and play buttons, and whole on the screen.
+void TestAviVideo::opensBesideTheActiveWindow() {
+    const QString path = clip(gbtest::periodCodecs().at(0), 10);
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(centredIn(screen, QSize(397, 393)));
+    main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    AviVideoDevice device;
+    QVERIFY(device.open(gbtest::windowsPathOf(path)).ok());
+    VideoWindow* window = device.window();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(screen.contains(window->frameGeometry()));
+    QVERIFY2(!window->frameGeometry().intersects(main.frameGeometry()),
+             qPrintable(QStringLiteral("video at %1,%2").arg(window->x()).arg(window->y())));
+    device.close();
+    settle();
+}
+
+// Every pixel of every frame the window receives is opaque, also where the
+// picture is black: a compositor must not show the desktop through it.
+void TestAviVideo::framesAreOpaque() {
+    const QString path = dir_.path() + "/BLACK.AVI";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "color=black:size=176x144:rate=10:duration=1", "-c:v", "mjpeg",
+                            path});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    AviVideoDevice device;
+    QVERIFY(device.open(gbtest::windowsPathOf(path)).ok());
+    VideoWindow* window = device.window();
+    QVERIFY(window);
+    int checked = 0;
+    int lastSeen = 0;
+    QString why;
+    const auto checkFrame = [&] {
+        if (window->framesShown() == lastSeen)
+            return;
+        lastSeen = window->framesShown();
+        const QImage& frame = window->frame();
+        // The bytes as handed over, not pixel(), which adds the alpha itself.
+        for (int y = 0; y < frame.height() && why.isEmpty(); ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(frame.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x)
+                if ((line[x] >> 24) != 0xff) {
+                    why = QStringLiteral("frame %1, pixel %2,%3: %4")
+                              .arg(lastSeen)
+                              .arg(x)
+                              .arg(y)
+                              .arg(line[x], 8, 16, QLatin1Char('0'));
+                    break;
+                }
+        }
+        ++checked;
+    };
+    QTRY_VERIFY(window->framesShown() > 0);
+    checkFrame();
+    QVERIFY(device.play().ok());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 700 && why.isEmpty()) {
+        QTest::qWait(5);
+        checkFrame();
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QVERIFY(checked >= 3);
 }
 
 QTEST_MAIN(TestAviVideo)

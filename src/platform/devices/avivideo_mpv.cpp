@@ -46,6 +46,22 @@ constexpr const char* kOptions[][2] = {
 
 } // namespace
 
+void makeOpaque(QImage& frame) {
+    // 0xffRRGGBB in the machine's byte order: the pad byte is the top one.
+    // Rows of 32-bit pixels follow each other without gaps, so the frame is
+    // one run of pixels; blocks of a fixed length let the compiler set
+    // several at once.
+    constexpr qsizetype kBlock = 16;
+    auto* pixels = reinterpret_cast<quint32*>(frame.bits());
+    const qsizetype count = frame.sizeInBytes() / qsizetype(sizeof(quint32));
+    qsizetype i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (qsizetype k = 0; k < kBlock; ++k)
+            pixels[i + k] |= 0xff000000u;
+    for (; i < count; ++i)
+        pixels[i] |= 0xff000000u;
+}
+
 FrameRenderer::FrameRenderer(mpv_render_context* context) : context_(context) {}
 
 void FrameRenderer::attach() {
@@ -112,7 +128,9 @@ void FrameRenderer::draw(bool force) {
         clock.start();
         picture = QImage(size_, QImage::Format_RGB32);
         int size[2] = {size_.width(), size_.height()};
-        // QImage::Format_RGB32 is 0xffRRGGBB per pixel, whatever the byte order.
+        // QImage::Format_RGB32 is 0xffRRGGBB per pixel, whatever the byte
+        // order; libmpv writes the colour bytes and leaves the pad byte as
+        // it likes, so it is set afterwards.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         char format[] = "bgr0";
 #else
@@ -129,6 +147,7 @@ void FrameRenderer::draw(bool force) {
         };
         if (mpv_render_context_render(context_, params) < 0)
             return;
+        makeOpaque(picture);
         if (drawTimesNs_.size() >= 256)
             drawTimesNs_.erase(drawTimesNs_.begin(), drawTimesNs_.begin() + 128);
         drawTimesNs_.push_back(clock.nsecsElapsed());

@@ -105,6 +105,12 @@ private:
     QString lastError_;
 };
 
+// Makes every pixel of a frame of Format_RGB32 opaque. libmpv's software
+// output leaves the fourth byte of each pixel undefined (often 0); a
+// compositor takes that byte for the window's alpha and lets the desktop
+// show through the dark parts of the picture.
+void makeOpaque(QImage& frame);
+
 // A readable text for a libmpv error code.
 QString mpvErrorText(int code);
 

@@ -5,8 +5,75 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 namespace gb {
+
+namespace {
+
+// The area covered by both rectangles, in square pixels.
+qint64 overlap(const QRect& a, const QRect& b) {
+    const QRect both = a & b;
+    return both.isEmpty() ? 0 : qint64(both.width()) * both.height();
+}
+
+// `value` moved into [low, high]; `low` when the range is empty.
+int clampInto(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+// The window the video belongs with: the application's active window, else
+// the largest other window on screen. Never another video window.
+QWidget* windowToAvoid(QWidget* self) {
+    const auto usable = [self](QWidget* w) {
+        return w && w != self && w->isWindow() && w->isVisible() && !w->isMinimized() &&
+               !qobject_cast<VideoWindow*>(w) && w->windowType() != Qt::Popup &&
+               w->windowType() != Qt::ToolTip;
+    };
+    if (QWidget* active = QApplication::activeWindow(); usable(active))
+        return active;
+    QWidget* best = nullptr;
+    const auto area = [](const QWidget* w) { return overlap(w->frameGeometry(), w->frameGeometry()); };
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (usable(w) && (!best || area(w) > area(best)))
+            best = w;
+    return best;
+}
+
+} // namespace
+
+QPoint placeBeside(const QRect& avoid, QSize outer, const QRect& area) {
+    const int w = outer.width(), h = outer.height();
+    // The highest left and top that keep the frame inside the area; a frame
+    // too big for it keeps its top-left corner in the area.
+    const int maxX = std::max(area.left(), area.right() + 1 - w);
+    const int maxY = std::max(area.top(), area.bottom() + 1 - h);
+    const int besideY = clampInto(avoid.top(), area.top(), maxY);
+    const int besideX = clampInto(avoid.left(), area.left(), maxX);
+    const QPoint sides[] = {
+        {avoid.right() + 1, besideY}, // right
+        {avoid.left() - w, besideY},  // left
+        {besideX, avoid.bottom() + 1}, // below
+        {besideX, avoid.top() - h},   // above
+    };
+    for (const QPoint& at : sides)
+        if (area.contains(QRect(at, outer)))
+            return at;
+    // No side has room: of the places against the area's edges and the
+    // window's edges, the one that covers the least of the window.
+    const int xs[] = {avoid.right() + 1, avoid.left() - w, area.left(), maxX};
+    const int ys[] = {besideY, avoid.bottom() + 1, avoid.top() - h, area.top(), maxY};
+    QPoint best(clampInto(xs[0], area.left(), maxX), besideY);
+    qint64 least = overlap(QRect(best, outer), avoid);
+    for (int x : xs)
+        for (int y : ys) {
+            const QPoint at(clampInto(x, area.left(), maxX), clampInto(y, area.top(), maxY));
+            const qint64 covered = overlap(QRect(at, outer), avoid);
+            if (covered < least) {
+                least = covered;
+                best = at;
+            }
+        }
+    return best;
+}
 
 VideoWindow::VideoWindow(const QString& title, QSize frameSize)
     : QWidget(nullptr, Qt::Window), frameSize_(frameSize.expandedTo(QSize(1, 1))) {
@@ -18,22 +85,38 @@ VideoWindow::VideoWindow(const QString& title, QSize frameSize)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     resize(frameSize_);
-    placeCentred();
+    place();
 }
 
-// The window opens in the middle of the screen the user works on, whole in
-// sight, rather than where the window manager would put a window that names
-// no place of its own.
-void VideoWindow::placeCentred() {
-    const QWidget* active = QApplication::activeWindow();
-    const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+// The window opens whole on the screen the user works on, beside the
+// window the user works in, so the buttons and lists there (Stop, Play, the
+// clips) stay free to click; only a screen without room beside it makes it
+// cover that window, as little as the screen allows.
+void VideoWindow::place() {
+    const QWidget* avoid = windowToAvoid(this);
+    const QScreen* screen = avoid ? avoid->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The picture itself is centred; the window manager's frame goes around
-    // it (its size is not known before the window is mapped).
     const QRect area = screen->availableGeometry();
-    setGeometry(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2,
-                width(), height());
+    if (!avoid) {
+        // The picture itself is centred; the window manager's frame goes
+        // around it (its size is not known before the window is mapped).
+        setGeometry(area.x() + (area.width() - width()) / 2,
+                    area.y() + (area.height() - height()) / 2, width(), height());
+        return;
+    }
+    // The window manager frames this window as it frames the one it goes
+    // beside; before it is mapped its own frame is not known.
+    const QRect avoidFrame = avoid->frameGeometry();
+    const QRect avoidClient = avoid->geometry();
+    const QMargins frame(avoidClient.left() - avoidFrame.left(),
+                         avoidClient.top() - avoidFrame.top(),
+                         avoidFrame.right() - avoidClient.right(),
+                         avoidFrame.bottom() - avoidClient.bottom());
+    const QSize outer = size().grownBy(frame);
+    const QPoint at = placeBeside(avoidFrame, outer, area);
+    // The client goes where the frame leaves room for it.
+    setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size()));
 }
 
 void VideoWindow::showFrame(const QImage& frame) {
@@ -48,7 +131,7 @@ void VideoWindow::setFrameSize(QSize size) {
     frameSize_ = size;
     resize(size);
     if (!isVisible())
-        placeCentred();
+        place();
 }
 
 void VideoWindow::paintEvent(QPaintEvent* event) {
