@@ -9,8 +9,8 @@ who tabs must only ever land on controls they can see in the window.
 import os
 
 from session_harness import (
-    FILE_HINT, SessionTest, inside, key, move_to, double_click_at, main, wait_until,
-    write_bmp)
+    FILE_HINT, SessionTest, click_at, inside, key, move_to, double_click_at, main,
+    wait_until, write_bmp)
 
 # Controls of the parked logo panel (File > Logo Change Menu opens it).
 LOGO_PANEL = {"Apply change", "Backup logo files", "Restore logo files from backup",
@@ -82,6 +82,39 @@ class TabChain(SessionTest):
         self.assertIn(("check box", "Stretch to Window"), [(n.role, n.name) for n in visited],
                       "the view's check box is not on the Tab chain: "
                       + "; ".join(describe(n) for n in visited))
+
+    # With the low-resolution view shown over the "Image" page, Tab never
+    # lands on a control the view covers; closed, the page takes Tab again.
+    def test_tab_never_lands_under_low_resolution_view(self):
+        self.launch()
+        click_at(*self.main.find(role="radio button", name="Low-Resolution",
+                                 states=("showing",)).center)
+        double_click_at(*self.item_point(self.list_item("A_RED.BMP")))
+        view = self.main.find(name="Full-size view", states=("showing",),
+                              pred=lambda n: inside(n.extents, self.main.extents))
+        box = view.find(role="check box", name="Stretch to Window", states=("showing",))
+        def key_of(n):
+            return (n.role, n.name, n.extents)
+        in_view = {key_of(n) for n in view.walk()}
+        area = view.extents
+        # Tab from wherever the open left the focus, round the whole chain:
+        # it takes in the view's controls and nothing the view lies over.
+        visited = self.tab_round()
+        self.assert_all_in_window(visited)
+        covered = [describe(n) for n in visited
+                   if key_of(n) not in in_view and inside(n.extents, area)]
+        self.assertEqual(covered, [], "Tab reached controls under the low-resolution view")
+        self.assertIn(key_of(box), [key_of(n) for n in visited],
+                      "the view's check box is not on the Tab chain: "
+                      + "; ".join(describe(n) for n in visited))
+        self.assertNotIn("Files", [n.name for n in visited if n.role == "list"])
+        # Closed, the view gives the page its keyboard back.
+        click_at(*view.find(role="push button", name="Close view", states=("showing",)).center)
+        wait_until(lambda: not inside(view.extents, self.main.extents),
+                   what="the low-resolution view to close")
+        visited = self.tab_round()
+        self.assert_all_in_window(visited)
+        self.assertIn("Files", [n.name for n in visited if n.role == "list"])
 
     def test_space_along_tab_chain_leaves_logo_files_alone(self):
         # A Windows disk with its logo files and a backup of them.

@@ -1,23 +1,47 @@
 #!/usr/bin/python3
-"""session.video_window: the video device's own window opens where the user
-sees all of it, in the middle of the screen."""
+"""session.video_window: the video device's own window opens whole on the
+screen beside the main window, so the Video page's Stop and Play buttons
+and its file list stay free to click while a clip plays."""
 import os
 import subprocess
+import time
 
 from session_harness import (
     SCREEN_H, SCREEN_W, SessionTest, click_at, double_click_at, frame_extents, inside, main,
-    managed_windows, wait_until, window_name, xwininfo)
+    managed_windows, screenshot_rgb, wait_until, window_name, xwininfo)
 
-# How far the window's centre may lie from the screen's, in pixels.
-CENTRE_SLACK = 4
+
+def framed(wid):
+    """The window's rectangle with the window manager's frame around it."""
+    g = xwininfo(wid)
+    left, right, top, bottom = frame_extents(wid)
+    return (g.x - left, g.y - top, g.w + left + right, g.h + top + bottom)
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return (max(0, min(ax + aw, bx + bw) - max(ax, bx))
+            * max(0, min(ay + ah, by + bh) - max(ay, by)))
+
+
+def region(shot, rect):
+    """The bytes of a rectangle (x, y, w, h) of a screenshot."""
+    width, _, data = shot
+    x, y, w, h = rect
+    return b"".join(data[((y + row) * width + x) * 3:((y + row) * width + x + w) * 3]
+                    for row in range(h))
 
 
 class VideoWindow(SessionTest):
 
-    def test_video_window_opens_centred_and_whole(self):
+    # The clip's window leaves the main window free and whole on the screen,
+    # and a click on the Video page's Stop button stops the clip.
+    def test_video_window_beside_main_window_and_stop_works(self):
         clip = os.path.join(self.pics, "CLIP.AVI")
+        # testsrc counts its frames on the picture: a playing clip changes.
         subprocess.run(["ffmpeg", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-                        "testsrc=size=176x144:rate=10", "-t", "4", "-c:v", "mjpeg", clip],
+                        "testsrc=size=176x144:rate=10", "-t", "30", "-c:v", "mjpeg", clip],
                        check=True, timeout=60)
         self.launch()
         click_at(*self.main.find(role="page tab", name="Video", states=("showing",)).center)
@@ -28,29 +52,29 @@ class VideoWindow(SessionTest):
                                        if window_name(w) == "CLIP.AVI"
                                        and xwininfo(w).viewable), None),
                          what="the video window titled CLIP.AVI")
+        main_wid = self.session.main_xid()
         screen = (0, 0, SCREEN_W, SCREEN_H)
 
-        def placement():
-            g = xwininfo(wid)
-            left, right, top, bottom = frame_extents(wid)
-            frame = (g.x - left, g.y - top, g.w + left + right, g.h + top + bottom)
-            return g.rect, frame
-
-        def off_centre(rect):
-            x, y, w, h = rect
-            return max(abs(x + w / 2 - SCREEN_W / 2), abs(y + h / 2 - SCREEN_H / 2))
-
-        def centred_and_whole():
-            client, frame = placement()
-            # The program may centre the picture or the whole frame around it.
-            return inside(frame, screen) and min(off_centre(client),
-                                                 off_centre(frame)) <= CENTRE_SLACK
+        def placed_well():
+            video = framed(wid)
+            return inside(video, screen) and overlap(video, framed(main_wid)) == 0
         try:
-            wait_until(centred_and_whole, timeout=10, what="the video window centred")
+            wait_until(placed_well, timeout=10, what="the video window beside the main window")
         except TimeoutError:
-            client, frame = placement()
-            self.fail(f"video window at {client} (with its frame {frame}) on a "
-                      f"{SCREEN_W}x{SCREEN_H} screen: not whole and centred")
+            self.fail(f"video window at {framed(wid)} over the main window at "
+                      f"{framed(main_wid)} on a {SCREEN_W}x{SCREEN_H} screen")
+
+        picture = xwininfo(wid).rect
+
+        def changes():
+            before = region(screenshot_rgb(), picture)
+            time.sleep(0.4)
+            return region(screenshot_rgb(), picture) != before
+        wait_until(changes, what="the clip to play in its window")
+        click_at(*self.main.find(role="push button", name="Stop", states=("showing",)).center)
+        # Stopped, the picture stays as it is; a click that landed in the
+        # video window instead would have left the clip playing.
+        wait_until(lambda: not changes(), what="the clip to stop after a click on Stop")
 
 
 if __name__ == "__main__":
