@@ -6,6 +6,7 @@
 #include "platform/single_instance.h"
 #include "platform/startup_probe.h"
 #include "platform/window_manager.h"
+#include "platform/window_system.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
         early.action != gb::CommandLine::Action::Run)
         return gb::printCommandLineOutcome(early);
 
+    gb::chooseWindowSystem(argc, argv);
     QApplication app(argc, argv);
     // The application object has taken its own options (-style, -platform)
     // out of argv; the rest is ours.
