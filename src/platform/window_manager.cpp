@@ -2,7 +2,11 @@
 // window where the program runs on X11.
 #include "platform/window_manager.h"
 
-#include <QGuiApplication>
+#include "platform/window_system.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #if defined(GB_HAVE_XCB)
@@ -18,7 +22,7 @@ namespace gb {
 FrameRequest titleAndBorderOnly() {
     FrameRequest r;
     r.flags = FrameRequest::FunctionsField | FrameRequest::DecorationsField;
-    r.functions = FrameRequest::FunctionMove;
+    r.functions = FrameRequest::FunctionMove | FrameRequest::FunctionMinimize;
     r.decorations = FrameRequest::DecorBorder | FrameRequest::DecorTitle;
     return r;
 }
@@ -62,6 +66,45 @@ void writeFrameRequest(xcb_connection_t* c, xcb_window_t w, const FrameRequest& 
 }
 
 } // namespace
+
+std::optional<QRect> framedRect(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || !window->isWindow() || !window->isVisible() || !window->windowHandle())
+        return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const auto w = xcb_window_t(window->winId());
+    if (!c || !w)
+        return std::nullopt;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const xcb_window_t root = geometry->root;
+    const int width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* where = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    if (!where)
+        return std::nullopt;
+    const int x = where->dst_x, y = where->dst_y;
+    std::free(where);
+    // left, right, top, bottom; none when no window manager frames it.
+    quint32 extents[4] = {0, 0, 0, 0};
+    if (const xcb_atom_t a = atom(c, "_NET_FRAME_EXTENTS"); a != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, a, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16)
+            std::memcpy(extents, xcb_get_property_value(reply), 16);
+        std::free(reply);
+    }
+    const QRect device(x - int(extents[0]), y - int(extents[2]),
+                       width + int(extents[0] + extents[1]), height + int(extents[2] + extents[3]));
+    const qreal ratio = window->devicePixelRatioF();
+    if (ratio == 1.0)
+        return device;
+    return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,
+                  device.height() / ratio)
+        .toRect();
+}
 
 void prepareToMap(QWidget* window, const FrameRequest* frame) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -120,6 +163,8 @@ void requestActivation(QWidget* window) {
 
 #else
 
+std::optional<QRect> framedRect(QWidget*) { return std::nullopt; }
+
 void prepareToMap(QWidget*, const FrameRequest*) {}
 
 namespace {
@@ -128,6 +173,37 @@ void requestActivation(QWidget*) {}
 
 #endif
 
+namespace {
+
+// Hides and shows the window: a new surface the compositor places, shows in
+// front and activates. Waits while a modal box is open, so the box stays
+// over the window it belongs to.
+void mapAfresh(QPointer<QWidget> window) {
+    if (!window || !window->isVisible())
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, window, [window] { mapAfresh(window); });
+        return;
+    }
+    window->setProperty("gbPlaceAfresh", false);
+    QWidget* focus = window->focusWidget();
+    window->hide();
+    window->show();
+    if (focus)
+        focus->setFocus();
+}
+
+} // namespace
+
+void placeAfresh(QWidget* window) {
+    if (!window || !window->isWindow() || !window->isVisible() || !onNativeWayland())
+        return;
+    if (window->property("gbPlaceAfresh").toBool())
+        return;
+    window->setProperty("gbPlaceAfresh", true);
+    QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] { mapAfresh(w); });
+}
+
 void bringToFront(QWidget* window) {
     if (!window || !window->isWindow())
         return;
@@ -135,6 +211,16 @@ void bringToFront(QWidget* window) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (!window->isVisible())
         window->show();
+    else if (onNativeWayland()) {
+        // The compositor tells a program neither that its window is
+        // minimised nor lets it take the focus; a window mapped anew is
+        // restored and active on every compositor.
+        QWidget* focus = window->focusWidget();
+        window->hide();
+        window->show();
+        if (focus)
+            focus->setFocus();
+    }
     window->raise();
     window->activateWindow();
     requestActivation(window);

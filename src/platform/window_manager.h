@@ -3,7 +3,9 @@
 // normal (not iconified) state.
 #pragma once
 
+#include <QRect>
 #include <QtGlobal>
+#include <optional>
 
 class QWidget;
 
@@ -26,7 +28,10 @@ struct FrameRequest {
 };
 
 // A title bar carrying the caption and a border, nothing else: no window
-// menu, no minimise, maximise or close buttons; the window can be moved.
+// menu, no minimise, maximise or close buttons. The window can be moved and
+// minimised: Window > Minimize asks the window manager for the minimised
+// state, which window managers that follow these hints (mutter) refuse to a
+// window that does not offer the minimise function.
 FrameRequest titleAndBorderOnly();
 
 // Tells the window manager how to frame `window` and that it is to be mapped
@@ -36,10 +41,28 @@ FrameRequest titleAndBorderOnly();
 // before it is mapped; on window systems without such hints it does nothing.
 void prepareToMap(QWidget* window, const FrameRequest* frame);
 
+// The rectangle the window covers on the screen with the frame the window
+// manager drew around it (its _NET_FRAME_EXTENTS), in the toolkit's
+// pixels; nothing where the window system does not tell (not X11, or the
+// window not on screen).
+std::optional<QRect> framedRect(QWidget* window);
+
+// On a desktop that places every window itself (a native Wayland session)
+// the program cannot move its window; a window that has to take a new place
+// (centred again, or widened past the edge of the screen) is mapped afresh
+// instead, so the compositor places it anew at its present size, whole on
+// the screen. Requests made within one turn of the event loop are taken
+// together, and none is carried out while a message box is open. Elsewhere
+// it does nothing: the window's own position holds.
+void placeAfresh(QWidget* window);
+
 // Brings a top-level window to the user: shown, out of its minimised state,
 // raised above the others and given the keyboard focus. The request is made
 // on the user's behalf (it answers the user starting the program again), so
-// window managers that hold back programs taking the focus honour it.
+// window managers that hold back programs taking the focus honour it. On a
+// native Wayland session, where a program can neither restore its own
+// minimised window nor take the focus, the window is mapped afresh, which
+// compositors show in front and active.
 void bringToFront(QWidget* window);
 
 } // namespace gb

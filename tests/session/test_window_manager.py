@@ -8,7 +8,7 @@ import os
 
 from session_harness import (
     MAIN_TITLE, SCREEN_H, SCREEN_W, SessionTest, click_at, double_click_at, inside, key,
-    main, managed_windows, motif_hints, wait_until, wm_state, write_bmp, xdotool,
+    main, managed_windows, motif_hints, run_tool, wait_until, wm_state, write_bmp, xdotool,
     xwininfo)
 
 # _MOTIF_WM_HINTS bits
@@ -44,10 +44,15 @@ class MainWindow(SessionTest):
                          f"decorations {decorations:#x} lack the title or the border")
         self.assertEqual(decor & (DECOR_MINIMIZE | DECOR_MAXIMIZE | DECOR_MENU), 0,
                          f"decorations {decorations:#x} ask for buttons or a window menu")
+        # Window > Minimize needs the minimise function: window managers
+        # that follow the hints (mutter) refuse to minimise a window
+        # without it. Maximise and close stay out.
+        funcs = effective(functions, FUNC_ALL) if flags & MWM_HINTS_FUNCTIONS else 0xFFFF
+        self.assertTrue(funcs & FUNC_MINIMIZE,
+                        f"functions {functions:#x} do not offer minimise")
         if flags & MWM_HINTS_FUNCTIONS:
-            funcs = effective(functions, FUNC_ALL)
-            self.assertEqual(funcs & (FUNC_MINIMIZE | FUNC_MAXIMIZE | FUNC_CLOSE), 0,
-                             f"functions {functions:#x} offer minimise, maximise or close")
+            self.assertEqual(funcs & (FUNC_MAXIMIZE | FUNC_CLOSE), 0,
+                             f"functions {functions:#x} offer maximise or close")
 
 
 class FormatHelpAfterRestore(SessionTest):
@@ -121,6 +126,16 @@ class FullScreen(SessionTest):
             except TimeoutError:
                 self.fail(f"opening {opening}: the full-screen window is at {xwininfo(wid)}, "
                           f"not {SCREEN_W}x{SCREEN_H}+0+0")
+            # In the window manager's full-screen state, so panels and docks
+            # stay beneath it, not merely a borderless window at 0,0.
+            try:
+                wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in run_tool(
+                    "xprop", "-id", wid, "_NET_WM_STATE", check=False), timeout=5,
+                    what="_NET_WM_STATE_FULLSCREEN")
+            except TimeoutError:
+                self.fail(f"opening {opening}: the full-screen window is not in the window "
+                          "manager's full-screen state: "
+                          + run_tool("xprop", "-id", wid, "_NET_WM_STATE", check=False).strip())
             wait_until(lambda: any(n.name != MAIN_TITLE and "showing" in n.states
                                    and n.extents == screen for n in self.app.children),
                        what=f"opening {opening}: the accessible full-screen window at {screen}")

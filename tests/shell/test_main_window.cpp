@@ -106,15 +106,16 @@ private slots:
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
         // What the window manager is told: a title and a border, no window
-        // menu and no minimise, maximise or close.
+        // menu and no buttons; the window may be minimised (Window >
+        // Minimize) but not maximised or closed by the window manager.
         const std::optional<gb::FrameRequest> frame = form->frameRequest();
         QVERIFY(frame);
         using R = gb::FrameRequest;
         QVERIFY(frame->flags & R::DecorationsField);
         QCOMPARE(frame->decorations, quint32(R::DecorBorder | R::DecorTitle));
-        if (frame->flags & R::FunctionsField)
-            QCOMPARE(frame->functions & (R::FunctionMinimize | R::FunctionMaximize | R::FunctionClose),
-                     0u);
+        QVERIFY(frame->flags & R::FunctionsField);
+        QCOMPARE(frame->functions & (R::FunctionMinimize | R::FunctionMaximize | R::FunctionClose),
+                 quint32(R::FunctionMinimize));
         QCOMPARE(form->palette().color(QPalette::Window), QColor(192, 192, 192));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->font().pointSizeF(), 8.25);
