@@ -18,6 +18,9 @@ Form6::Form6() : Form(nullptr, Form::Border::FixedNoCaption) {
     connect(this, &Form::Click, this, &Form6::Form_Click);
     connect(this, &Form::KeyDown, this, &Form6::Form_KeyDown);
     connect(full, &ImageBox::Click, this, &Form6::full_Click);
+    // The desktop's close gesture closes the full-screen window as a click
+    // does.
+    connect(this, &Form::QueryClose, this, &Form6::Unload);
 }
 
 void Form6::Form_Load(int stretchSetting, const PicturePtr& picture) {

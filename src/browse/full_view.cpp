@@ -237,12 +237,12 @@ void FullView::fullScreenPictureArrived(const PicturePtr& picture) {
     window->Form_Load(fullScreenStretch_, picture);
     form6_ = window;
     connect(window, &Form6::Unload, this, &FullView::closeFullScreen);
-    // The place is set before the window is shown as well as after: a window
-    // manager places a window that maps without a position of its own, and
-    // a later move does not always win against it.
+    // The window covers the screen in the desktop's full-screen state, so
+    // panels and docks stay beneath it; the place and size are also set
+    // before it is shown, where no window manager keeps the state.
     const Screen& s = Screen::current();
     window->Move(0, 0, s.widthTwips(), s.heightTwips());
-    window->show();
+    window->showFullScreen();
     window->Move(0, 0, s.widthTwips(), s.heightTwips());
     window->activateWindow();
     window->setFocus();

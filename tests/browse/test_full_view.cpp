@@ -521,9 +521,11 @@ private slots:
         }
     }
 
-    // With stretching on the picture fills the screen.
+    // With stretching on the picture fills the screen. The screen is the
+    // display's own size: the window is in the full-screen state, which
+    // covers the whole display.
     void fullScreenStretched() {
-        ViewFixture fx(800, 600);
+        ViewFixture fx(1024, 768);
         fx.writePicture(QStringLiteral("PIC.BMP"), 200, 100);
         fx.showFolder();
         QTest::mouseClick(fx.form->Option2, Qt::LeftButton);
@@ -535,8 +537,9 @@ private slots:
         gb::Form6* f6 = fullScreenWindow();
         QVERIFY(f6);
         QVERIFY(f6->full->Stretch());
-        QCOMPARE(QSize(f6->full->Width(), f6->full->Height()), QSize(12000, 9000));
-        QCOMPARE(QSize(f6->Width(), f6->Height()), QSize(12000, 9000));
+        QCOMPARE(QSize(f6->full->Width(), f6->full->Height()), QSize(15360, 11520));
+        QCOMPARE(QSize(f6->Width(), f6->Height()), QSize(15360, 11520));
+        QVERIFY(f6->windowState() & Qt::WindowFullScreen);
         const QImage shot = f6->grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), kBottomRight);
     }

@@ -6,9 +6,12 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTimer>
+#include <cstdlib>
 
 namespace gb {
 
@@ -70,9 +73,53 @@ void Form::applyGeometry() {
     const QMargins m = frameMarginsPx();
     const QSize inner(std::max(1, outer.width() - m.left() - m.right()),
                       std::max(1, outer.height() - m.top() - m.bottom()));
+    // A shown window sent to a new place, or grown, is placed afresh where
+    // the desktop does not let a program move its window (see placeAfresh).
+    const bool newPlace = isVisible() && (outer.topLeft() != placedOuter_.topLeft() ||
+                                          outer.width() > placedOuter_.width() ||
+                                          outer.height() > placedOuter_.height());
+    placedOuter_ = outer;
     setFixedSize(inner);
-    move(outer.topLeft());
+    // A window in the full-screen state keeps the size asked for too.
+    if (size() != inner)
+        resize(inner);
+    move(outer.topLeft() + frameCorrection_);
     layoutClient();
+    if (newPlace)
+        placeAfresh(this);
+    scheduleFrameCheck();
+}
+
+// The frame the desktop really draws (mutter's tall title bar without side
+// borders, a compositor that draws none) differs from the classic one the
+// outer size counts, and window managers place a window by its frame in
+// ways of their own. Shortly after the window is placed, where it really
+// lies is measured, and the window is moved by what is missing so that its
+// real frame has the centre the classic frame would have had: a centred
+// window looks centred on every desktop. Only after the program's own
+// placements, never after the user moved the window.
+void Form::scheduleFrameCheck() {
+    if (!isVisible() || isFullScreen() || border_ != Border::FixedCaptionOnly)
+        return;
+    QTimer::singleShot(120, this, [this] { checkFrame(); });
+    QTimer::singleShot(600, this, [this] { checkFrame(); });
+}
+
+void Form::checkFrame() {
+    if (!isVisible() || isFullScreen())
+        return;
+    const std::optional<QRect> real = framedRect(this);
+    if (!real)
+        return;
+    const QRect& outer = placedOuter_;
+    const QPoint wanted(outer.x() + (outer.width() - real->width()) / 2,
+                        outer.y() + (outer.height() - real->height()) / 2);
+    const QPoint miss = wanted - real->topLeft();
+    // A frame is tens of pixels; anything larger is not the frame's doing.
+    if (miss.manhattanLength() <= 1 || std::abs(miss.x()) > 64 || std::abs(miss.y()) > 64)
+        return;
+    frameCorrection_ += miss;
+    move(outer.topLeft() + frameCorrection_);
 }
 
 void Form::layoutClient() {
@@ -92,6 +139,7 @@ void Form::showEvent(QShowEvent* event) {
     const std::optional<FrameRequest> frame = frameRequest();
     prepareToMap(this, frame ? &*frame : nullptr);
     QWidget::showEvent(event);
+    scheduleFrameCheck();
 }
 
 void Form::resizeEvent(QResizeEvent* event) {

@@ -63,7 +63,11 @@ protected:
 
 private:
     void layoutClient();
+    void scheduleFrameCheck();
+    void checkFrame();
+    QPoint frameCorrection_; // how far the desktop's frame asks to move the window
     Border border_;
+    QRect placedOuter_; // the outer rectangle last asked for, in pixels
     QWidget* client_;
     QMenuBar* menuBar_ = nullptr;
 };
