@@ -34,6 +34,10 @@ Menus::EndProgram Menus::installEndProgram(EndProgram end) {
 
 Menus::Menus(Form1& form) : form_(form) {
     connect(form.quit, &QAction::triggered, this, &Menus::quit_Click);
+    // The desktop's own way to close the window (a close button some
+    // window managers and compositors draw whatever the window asks, a key,
+    // a task bar's menu) means Quit, the program's only way out.
+    connect(&form, &Form::QueryClose, this, &Menus::quit_Click);
     connect(form.Mini, &QAction::triggered, this, &Menus::Mini_Click);
     connect(form.ce, &QAction::triggered, this, &Menus::ce_Click);
     connect(form.ff, &QAction::triggered, this, &Menus::ff_Click);
@@ -56,6 +60,9 @@ void Menus::Mini_Click() {
 
 void Menus::ce_Click() {
     CenterOnScreen(form_);
+    // Where the desktop places every window itself, the window is mapped
+    // afresh for the compositor to place it anew.
+    placeAfresh(&form_);
 }
 
 void Menus::ff_Click() {

@@ -215,19 +215,25 @@ private slots:
     }
 
     // Quit sends "stop" to the CD control and only then ends the program;
-    // the music, sound and video controls receive nothing.
+    // the music, sound and video controls receive nothing. The desktop's
+    // close gesture on the main window (a close button the compositor
+    // draws anyway) is Quit too, and the window never just vanishes.
     void quitStopsTheCdThenEnds_data() {
-        QTest::addColumn<bool>("byShortcut");
-        QTest::newRow("Ctrl+Q") << true;
-        QTest::newRow("File menu") << false;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Ctrl+Q") << "shortcut";
+        QTest::newRow("File menu") << "menu";
+        QTest::newRow("desktop's close gesture") << "close";
     }
     void quitStopsTheCdThenEnds() {
-        QFETCH(bool, byShortcut);
+        QFETCH(QString, way);
         auto form = startWindow();
         QVERIFY(form);
         EndRecorder end(*form);
-        if (byShortcut) {
+        if (way == QLatin1String("shortcut")) {
             QTest::keyClick(form->File1, Qt::Key_Q, Qt::ControlModifier);
+        } else if (way == QLatin1String("close")) {
+            QVERIFY(!form->close()); // the close is refused; Quit ends the program
+            QVERIFY(form->isVisible());
         } else {
             // Alt+F opens the File menu, Q chooses Quit.
             QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
