@@ -23,8 +23,12 @@ void narrowWithoutCentring(Form1& form) {
 
 } // namespace
 
+// The screen must be high enough for the wide layout, and wide enough to
+// hold the widened window whole: a window that runs off the screen hides the
+// view's scroll bar, its close button and the full-screen button, and on
+// desktops that place windows themselves it cannot be centred back.
 bool screenPasses(const Screen& screen) {
-    return screen.heightTwips() >= kRequiredHeightTwips;
+    return screen.heightTwips() >= kRequiredHeightTwips && screen.widthTwips() >= kWideWidth;
 }
 
 void applyWideLayout(Form1& form) {

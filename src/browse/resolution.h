@@ -13,7 +13,7 @@ class Screen;
 enum class OpenVariant { Open, Stretch };
 
 // The screen passes when it is at least 11520 twips high (768 pixels at 15
-// twips per pixel); its width is not tested.
+// twips per pixel) and at least as wide as the widened window (11230 twips).
 bool screenPasses(const Screen& screen);
 
 // Wide layout: window 11230 twips, SSPanel9 743 pixels, Frame25 10935

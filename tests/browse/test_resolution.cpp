@@ -38,6 +38,11 @@ private slots:
         QTest::newRow("800 wide, 1024 high") << 800 << 1024 << 15.0 << true;
         QTest::newRow("768 high at 12 twips per pixel") << 1024 << 768 << 12.0 << false;
         QTest::newRow("640x480") << 640 << 480 << 15.0 << false;
+        // High enough, but the widened window (11230 twips) would run off
+        // the sides of the screen.
+        QTest::newRow("640 wide, 1024 high") << 640 << 1024 << 15.0 << false;
+        QTest::newRow("749 wide, 1024 high: just wide enough") << 749 << 1024 << 15.0 << true;
+        QTest::newRow("748 wide, 1024 high") << 748 << 1024 << 15.0 << false;
     }
     // A double-click in "High-Resolution" widens the window on a screen at
     // least 11520 twips high; on a lower one it shows the "open" message,
