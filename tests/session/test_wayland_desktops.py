@@ -134,9 +134,11 @@ class KWin(DesktopChecks, CompositorTest):
     def test_full_screen_is_the_full_screen_state(self):
         self.check_full_screen()
 
-    # The compositor's close button on the main window means File > Quit.
+    # The close button KWin draws on a native Wayland window means File >
+    # Quit. (On the Xwayland route the window offers no close function, so
+    # KWin draws no close button there.)
     def test_close_button_quits(self):
-        self.launch()
+        self.launch(platform="wayland")
         self.wait_main(lambda w: not w.minimized, "the main window shown")
         self.session.kwin_close(MAIN_TITLE)
         self.wait_program_ended("closing the main window through KWin")
