@@ -181,13 +181,13 @@ def window_name(wid):
     return m.group(1) if m else ""
 
 
-def screenshot_rgb():
-    """The whole screen as (width, height, bytes of R, G, B)."""
+def screenshot_rgb(size=(SCREEN_W, SCREEN_H)):
+    """The whole screen (of `size` pixels) as (width, height, bytes of R, G, B)."""
     data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"],
                           capture_output=True, check=True, timeout=30).stdout
-    if len(data) != SCREEN_W * SCREEN_H * 3:
+    if len(data) != size[0] * size[1] * 3:
         raise SessionError(f"screenshot has {len(data)} bytes")
-    return SCREEN_W, SCREEN_H, data
+    return size[0], size[1], data
 
 
 def colour_share(shot, rect, rgb, tolerance=24):
@@ -468,9 +468,13 @@ def inside(inner, outer, slack=0):
 class Session:
     """One X display with openbox, buses, temporary folders and the program."""
 
-    def __init__(self, program, artifacts=None):
+    def __init__(self, program, artifacts=None, scale=None, screen=None):
         self.program = os.path.abspath(program)
         self.artifacts = artifacts
+        # A case may run the program at another QT_SCALE_FACTOR on a screen
+        # of another size; the default is 1 on SCREEN_W x SCREEN_H.
+        self.scale = scale
+        self.screen = screen or (SCREEN_W, SCREEN_H)
         self.tag = uuid.uuid4().hex
         self.procs = []  # (name, Popen) in start order
         self.app_proc = None
@@ -534,7 +538,7 @@ class Session:
         r, w = os.pipe()
         try:
             self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0",
-                                 f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset",
+                                 f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset",
                                  "+extension", "XTEST", "-dpi", "96"], pass_fds=(w,))
             os.close(w)
             w = None
@@ -610,7 +614,7 @@ class Session:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "QT_QPA_PLATFORM": "xcb",
-            "QT_SCALE_FACTOR": "1",
+            "QT_SCALE_FACTOR": str(self.scale or 1),
             "QT_ENABLE_HIGHDPI_SCALING": "0",
             "GST_REGISTRY": os.environ.get("GST_REGISTRY") or os.path.join(self.work, "gst.bin"),
         })
@@ -881,9 +885,13 @@ class SessionTest(unittest.TestCase):
     program = None
     artifacts = None
     maxDiff = None
+    # Set on a test class to run its cases at another scale or screen size.
+    scale_factor = None
+    screen_size = None
 
     def setUp(self):
-        self.session = Session(self.program, self.artifacts)
+        self.session = Session(self.program, self.artifacts, scale=self.scale_factor,
+                               screen=self.screen_size)
         self.addCleanup(self._finish)
         self.session.start()
         self.pics = self.session.c_path("PICS")
