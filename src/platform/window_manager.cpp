@@ -96,9 +96,17 @@ std::optional<QRect> framedRect(QWidget* window) {
             std::memcpy(extents, xcb_get_property_value(reply), 16);
         std::free(reply);
     }
+    // Until the window manager has carried out the last move or resize, the
+    // server and the toolkit disagree on where the window is: nothing is
+    // known yet.
+    const qreal ratio = window->devicePixelRatioF();
+    const QRect client = window->geometry();
+    if (QRectF(client.x() * ratio, client.y() * ratio, client.width() * ratio,
+               client.height() * ratio)
+            .toRect() != QRect(x, y, width, height))
+        return std::nullopt;
     const QRect device(x - int(extents[0]), y - int(extents[2]),
                        width + int(extents[0] + extents[1]), height + int(extents[2] + extents[3]));
-    const qreal ratio = window->devicePixelRatioF();
     if (ratio == 1.0)
         return device;
     return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio,

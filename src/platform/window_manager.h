@@ -44,8 +44,13 @@ void prepareToMap(QWidget* window, const FrameRequest* frame);
 // The rectangle the window covers on the screen with the frame the window
 // manager drew around it (its _NET_FRAME_EXTENTS), in the toolkit's
 // pixels; nothing where the window system does not tell (not X11, or the
-// window not on screen).
+// window not on screen) or the window manager has not yet carried out the
+// window's last move or resize.
 std::optional<QRect> framedRect(QWidget* window);
+
+// The property under which a window keeps the last framed rectangle it
+// measured (a QRect), for other windows that must keep clear of it.
+inline constexpr const char* kFramedRectProperty = "gbFramedRect";
 
 // On a desktop that places every window itself (a native Wayland session)
 // the program cannot move its window; a window that has to take a new place

@@ -101,8 +101,8 @@ void Form::applyGeometry() {
 void Form::scheduleFrameCheck() {
     if (!isVisible() || isFullScreen() || border_ != Border::FixedCaptionOnly)
         return;
-    QTimer::singleShot(120, this, [this] { checkFrame(); });
-    QTimer::singleShot(600, this, [this] { checkFrame(); });
+    for (const int ms : {120, 400, 1000})
+        QTimer::singleShot(ms, this, [this] { checkFrame(); });
 }
 
 void Form::checkFrame() {
@@ -115,6 +115,7 @@ void Form::checkFrame() {
     const QPoint wanted(outer.x() + (outer.width() - real->width()) / 2,
                         outer.y() + (outer.height() - real->height()) / 2);
     const QPoint miss = wanted - real->topLeft();
+    setProperty(kFramedRectProperty, *real);
     // A frame is tens of pixels; anything larger is not the frame's doing.
     if (miss.manhattanLength() <= 1 || std::abs(miss.x()) > 64 || std::abs(miss.y()) > 64)
         return;

@@ -1,6 +1,10 @@
 // The video device's own window.
 #include "platform/devices/video_window.h"
 
+#include "platform/window_manager.h"
+
+#include <QVariant>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
@@ -107,14 +111,23 @@ void VideoWindow::place() {
     }
     // The window manager frames this window as it frames the one it goes
     // beside; before it is mapped its own frame is not known.
-    const QRect avoidFrame = avoid->frameGeometry();
+    // Where the window has measured the frame the desktop drew around it,
+    // that is the one to keep clear of; the toolkit's own idea of the frame
+    // may lag behind or miss it (under mutter it has no frame at all).
+    const QVariant measured = avoid->property(kFramedRectProperty);
+    const QRect avoidFrame = measured.isValid() && measured.toRect().contains(avoid->geometry())
+                                 ? measured.toRect()
+                                 : avoid->frameGeometry();
     const QRect avoidClient = avoid->geometry();
     const QMargins frame(avoidClient.left() - avoidFrame.left(),
                          avoidClient.top() - avoidFrame.top(),
                          avoidFrame.right() - avoidClient.right(),
                          avoidFrame.bottom() - avoidClient.bottom());
     const QSize outer = size().grownBy(frame);
-    const QPoint at = placeBeside(avoidFrame, outer, area);
+    // A few pixels of room between the two: the window beside may still
+    // settle by a few pixels once the desktop has framed it.
+    constexpr int kGap = 8;
+    const QPoint at = placeBeside(avoidFrame.adjusted(-kGap, -kGap, kGap, kGap), outer, area);
     // The client goes where the frame leaves room for it.
     setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size()));
 }
