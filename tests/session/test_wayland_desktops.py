@@ -10,6 +10,7 @@ is checked is what the compositor (or its Xwayland) reports.
 """
 import os
 import subprocess
+import time
 
 from compositor_harness import OUTPUT, OUTPUT_H, OUTPUT_W, CompositorTest, centre_offset
 from session_harness import MAIN_TITLE, colour_share, inside, main, wait_until, wm_state
@@ -68,10 +69,28 @@ class DesktopChecks:
         self.wait_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture open")
         button = self.main.find(role="push button", name="Full screen", states=("showing",),
                                 pred=lambda n: inside(n.extents, self.main.extents))
-        # The window may still be moving after it widened: point at the
-        # button until the status line shows its hint, then click.
+        # The window may still be moving after it widened (the desktop
+        # places it, then the program centres it with the frame the desktop
+        # drew): wait until the compositor reports the same place for a
+        # while, then point at the button until its hint shows, and click.
+        s = self.session
+        seen = {"rect": None, "since": 0.0}
+
+        def settled():
+            rect = s.main_window().rect
+            now = time.monotonic()
+            if rect != seen["rect"]:
+                seen.update(rect=rect, since=now)
+            return now - seen["since"] >= 1.5
+        wait_until(settled, interval=0.2, what="the main window at rest after it widened")
+
         def pointing():
-            self.session.host_xdotool("mousemove", *self.point_in_main(button))
+            # Move the pointer onto the button from beside it, as a hand
+            # does, so that it sends motion over the button.
+            x, y = self.point_in_main(button)
+            self.session.host_xdotool("mousemove", x - 12, y)
+            time.sleep(0.1)
+            self.session.host_xdotool("mousemove", x, y)
             return self.status_text() == FULL_SCREEN_HINT
         try:
             wait_until(pointing, interval=0.3,
@@ -81,7 +100,6 @@ class DesktopChecks:
                       f"does not bring its hint (the status line shows {self.status_text()!r}); "
                       f"{self.session.compositor} lists {self.session.windows()}")
         self.session.host_xdotool("click", "1")
-        s = self.session
         try:
             wait_until(lambda: any(w.title != MAIN_TITLE and w.fullscreen and w.rect == OUTPUT
                                    and w.client == OUTPUT for w in s.windows()),
@@ -89,6 +107,47 @@ class DesktopChecks:
         except TimeoutError:
             self.fail(f"no window in the full-screen state covering {OUTPUT}: {s.compositor} "
                       f"lists {s.windows()}")
+
+
+    def check_video(self):
+        """A black clip plays over a magenta window: its window shows black,
+        not the magenta behind, and lies beside the main window, leaving
+        the Video page's buttons free."""
+        s = self.session
+        backdrop = os.path.join(self.session.work, "magenta.png")
+        subprocess.run(["convert", "-size", f"{OUTPUT_W}x{OUTPUT_H}", "xc:#ff00ff", backdrop],
+                       check=True, timeout=30)
+        # ImageMagick's viewer on the compositor's Xwayland: a plain window
+        # of one colour behind everything the program opens.
+        s._spawn("backdrop", ["display", "-geometry", f"+0+0", "-title", "backdrop",
+                              backdrop], env=dict(s.env, **s.xwayland_env))
+        wait_until(lambda: s.find_window("backdrop") or s.find_window("ImageMagick: magenta.png"),
+                   what="the magenta backdrop window")
+        clip = os.path.join(self.pics, "BLACK.AVI")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                        "color=black:s=176x144:r=10:d=30", "-c:v", "mjpeg", clip],
+                       check=True, timeout=60)
+        self.launch(args=["BLACK.AVI"])
+        video = wait_until(lambda: s.find_window("BLACK.AVI", lambda w: w.client[2] >= 100),
+                           what="the video window titled BLACK.AVI")
+        x, y, w, h = video.client
+        inner = (x + 8, y + 8, w - 16, h - 16)
+        try:
+            wait_until(lambda: colour_share(s.screenshot(), inner, BLACK, tolerance=12) > 0.95,
+                       what="the black clip shown black")
+        except TimeoutError:
+            shot = s.screenshot()
+            self.fail(f"the video window {video.client} is not black while the black clip "
+                      f"plays: {colour_share(shot, inner, BLACK, 12):.0%} black, "
+                      f"{colour_share(shot, inner, BACKGROUND):.0%} the backdrop's magenta")
+        main_rect = s.main_window().rect
+        vx, vy, vw, vh = s.find_window("BLACK.AVI").rect
+        mx, my, mw, mh = main_rect
+        overlap = (min(vx + vw, mx + mw) > max(vx, mx)) and (min(vy + vh, my + mh) > max(vy, my))
+        self.assertFalse(overlap, f"the video window {(vx, vy, vw, vh)} covers part of the "
+                                  f"main window {main_rect}")
+        self.assertTrue(inside((vx, vy, vw, vh), OUTPUT), f"the video window {(vx, vy, vw, vh)} "
+                        "leaves the output")
 
 
 class Mutter(DesktopChecks, CompositorTest):
@@ -114,6 +173,11 @@ class Mutter(DesktopChecks, CompositorTest):
     def test_full_screen_is_the_full_screen_state(self):
         self.check_full_screen()
 
+    # Under GNOME a clip's black is black, and its window leaves the main
+    # window's controls free.
+    def test_video_black_and_beside(self):
+        self.check_video()
+
 
 class KWin(DesktopChecks, CompositorTest):
     compositor = "kwin"
@@ -133,6 +197,18 @@ class KWin(DesktopChecks, CompositorTest):
     # in KWin's full-screen state covering the whole output.
     def test_full_screen_is_the_full_screen_state(self):
         self.check_full_screen()
+
+    # Under Plasma a clip's black is black, and its window leaves the main
+    # window's controls free.
+    def test_video_black_and_beside(self):
+        self.check_video()
+
+    # Natively on Wayland, where a program can neither restore nor activate
+    # its own window, a second start still brings the minimised window
+    # back, active.
+    def test_native_minimise_and_second_start(self):
+        self.launch(platform="wayland")
+        self.check_minimise_and_second_start()
 
     # The close button KWin draws on a native Wayland window means File >
     # Quit. (On the Xwayland route the window offers no close function, so
@@ -191,7 +267,14 @@ class SwayNative(CompositorTest):
                                          and w.client[2] >= 100), None),
                            what="the video window titled BLACK.AVI")
         x, y, w, h = video.client
-        inner = (x + 8, y + 8, w - 16, h - 16)
+        # sway tiles the video window over the whole output; the main
+        # window floats above part of it. Only the part of the video window
+        # in sight is looked at: the strip beside the main window.
+        mx, my, mw, mh = self.sway_main(lambda w: True, "the main window").rect
+        if mx - x > 40:
+            inner = (x + 8, y + 8, mx - x - 16, h - 16)
+        else:
+            inner = (mx + mw + 8, y + 8, x + w - mx - mw - 16, h - 16)
 
         def black():
             shot = s.screenshot()
@@ -200,8 +283,8 @@ class SwayNative(CompositorTest):
             wait_until(black, what="the black clip shown black")
         except TimeoutError:
             shot = s.screenshot()
-            self.fail(f"the video window {video.client} is not black while the black clip "
-                      f"plays: {colour_share(shot, inner, BLACK, 12):.0%} black, "
+            self.fail(f"the video window {video.client} is not black at {inner} while the "
+                      f"black clip plays: {colour_share(shot, inner, BLACK, 12):.0%} black, "
                       f"{colour_share(shot, inner, BACKGROUND):.0%} the background colour")
 
     # sway's close (kill) on the main window means File > Quit.
