@@ -33,8 +33,8 @@ def write_bmp_picture(folder, name="A_RED.BMP"):
 
 
 class DesktopChecks:
-    """What mutter and KWin users see; the compositor-specific reads and
-    input come from the session."""
+    """Checks the compositors' cases share; the compositor-specific reads
+    and input come from the session."""
 
     def wait_main(self, pred, what):
         s = self.session
@@ -44,6 +44,22 @@ class DesktopChecks:
                               what=what)
         except TimeoutError:
             self.fail(f"{what}: {s.compositor} lists {s.windows()}")
+
+    def wait_at_rest(self, what):
+        """Waits until the compositor reports the main window at the same
+        place for a while: a new or widened window is placed by the
+        compositor, then centred by the program with the frame the
+        compositor drew, as a person sees it settle before typing."""
+        s = self.session
+        seen = {"rect": None, "since": 0.0}
+
+        def settled():
+            rect = s.main_window().rect
+            now = time.monotonic()
+            if rect != seen["rect"]:
+                seen.update(rect=rect, since=now)
+            return now - seen["since"] >= 1.5
+        wait_until(settled, interval=0.2, what=what)
 
     def check_centred(self):
         win = self.wait_main(lambda w: not w.minimized, "the main window shown")
@@ -56,6 +72,7 @@ class DesktopChecks:
                       f"{OUTPUT_W}x{OUTPUT_H} output")
 
     def check_minimise_and_second_start(self):
+        self.wait_at_rest("the new main window at rest")
         self.wait_main(lambda w: w.active, "the new main window active (keys go to it)")
         self.session.key("ctrl+m")
         self.wait_main(lambda w: w.minimized, "Window > Minimize (Ctrl+M) minimising the window")
@@ -74,15 +91,7 @@ class DesktopChecks:
         # drew): wait until the compositor reports the same place for a
         # while, then point at the button until its hint shows, and click.
         s = self.session
-        seen = {"rect": None, "since": 0.0}
-
-        def settled():
-            rect = s.main_window().rect
-            now = time.monotonic()
-            if rect != seen["rect"]:
-                seen.update(rect=rect, since=now)
-            return now - seen["since"] >= 1.5
-        wait_until(settled, interval=0.2, what="the main window at rest after it widened")
+        self.wait_at_rest("the main window at rest after it widened")
 
         def pointing():
             # Move the pointer onto the button from beside it, as a hand
@@ -220,25 +229,16 @@ class KWin(DesktopChecks, CompositorTest):
         self.wait_program_ended("closing the main window through KWin")
 
 
-class SwayNative(CompositorTest):
+class SwayNative(DesktopChecks, CompositorTest):
     """sway 1.7 headless, the program forced onto native Wayland."""
     compositor = "sway"
-
-    def sway_main(self, pred, what):
-        s = self.session
-        try:
-            return wait_until(lambda: next((w for w in s.windows()
-                                            if w.title == MAIN_TITLE and pred(w)), None),
-                              what=what)
-        except TimeoutError:
-            self.fail(f"{what}: sway lists {s.windows()}")
 
     # On a 1024x768 output the whole main window stays on screen with a
     # picture in the High-Resolution view, and full screen is sway's
     # full-screen state over the whole output.
     def test_high_resolution_view_fits_and_full_screen(self):
         self.launch(args=[write_bmp_picture(self.pics)], platform="wayland")
-        win = self.sway_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture")
+        win = self.wait_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture")
         self.assertFalse(win.xwayland, "forced onto Wayland, the window is an Xwayland one")
         self.assertTrue(inside(win.rect, OUTPUT),
                         f"the main window (with sway's frame) at {win.rect} leaves the "
@@ -270,7 +270,7 @@ class SwayNative(CompositorTest):
         # sway tiles the video window over the whole output; the main
         # window floats above part of it. Only the part of the video window
         # in sight is looked at: the strip beside the main window.
-        mx, my, mw, mh = self.sway_main(lambda w: True, "the main window").rect
+        mx, my, mw, mh = self.wait_main(lambda w: True, "the main window").rect
         if mx - x > 40:
             inner = (x + 8, y + 8, mx - x - 16, h - 16)
         else:
@@ -290,7 +290,7 @@ class SwayNative(CompositorTest):
     # sway's close (kill) on the main window means File > Quit.
     def test_close_quits(self):
         self.launch(platform="wayland")
-        win = self.sway_main(lambda w: True, "the main window")
+        win = self.wait_main(lambda w: True, "the main window")
         self.session.swaymsg(f"[con_id={win.ident}] kill")
         self.wait_program_ended("closing the main window through sway")
 

@@ -120,7 +120,16 @@ void Form::checkFrame() {
     if (miss.manhattanLength() <= 1 || std::abs(miss.x()) > 64 || std::abs(miss.y()) > 64)
         return;
     frameCorrection_ += miss;
+    // Some window managers (KWin on Xwayland) sometimes let the focus go
+    // when a window moves itself just after it was mapped: the window that
+    // had the keyboard keeps it.
+    const bool active = isActiveWindow();
     move(outer.topLeft() + frameCorrection_);
+    if (active)
+        QTimer::singleShot(50, this, [this] {
+            if (isVisible() && !isMinimized())
+                bringToFront(this);
+        });
 }
 
 void Form::layoutClient() {
