@@ -13,7 +13,8 @@ import subprocess
 import time
 
 from compositor_harness import OUTPUT, OUTPUT_H, OUTPUT_W, CompositorTest, centre_offset
-from session_harness import MAIN_TITLE, colour_share, inside, main, wait_until, wm_state
+from session_harness import (
+    MAIN_TITLE, colour_share, inside, main, run_tool, wait_until, wm_state)
 
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
@@ -24,6 +25,7 @@ CENTRE_SLACK = 2
 # High-Resolution view it widens to about 749 pixels plus its frame.
 WIDE = 700
 FULL_SCREEN_HINT = "Click to view Full-Screen"
+HELP_TITLE = "Glimmerbox 2.01 File Format Help"
 
 
 def write_bmp_picture(folder, name="A_RED.BMP"):
@@ -176,6 +178,31 @@ class Mutter(DesktopChecks, CompositorTest):
         xid = self.require_xwayland_main()
         self.check_minimise_and_second_start()
         self.assertEqual(wm_state(xid), "Normal")
+
+    # Under GNOME, Center Window centres the widened window, and after File
+    # Format Help and its Ok the main window comes back where it was.
+    def test_center_window_and_format_help(self):
+        self.launch(args=[write_bmp_picture(self.pics)])
+        s = self.session
+        self.wait_main(lambda w: w.client[2] > WIDE, "the full-size view of the picture open")
+        self.wait_at_rest("the widened window at rest")
+        self.wait_main(lambda w: w.active, "the main window active")
+        # Moved aside as a user drags it, then Window > Center Window.
+        xid = self.require_xwayland_main()
+        run_tool("xdotool", "windowmove", xid, 20, 40)
+        self.wait_main(lambda w: centre_offset(w.rect) > 50, "the window moved aside")
+        s.key("ctrl+c")
+        centred = self.wait_main(lambda w: centre_offset(w.rect) <= CENTRE_SLACK,
+                                 "Center Window centring the widened window")
+        s.key("ctrl+h")
+        help_window = wait_until(lambda: next((n for n in self.app.children
+                                               if n.name == HELP_TITLE), None),
+                                 what="the File Format Help window")
+        wait_until(lambda: s.find_window(MAIN_TITLE) is None,
+                   what="the main window hidden while the help shows")
+        help_window.find(role="push button", name="Ok", states=("showing",)).do("Press")
+        self.wait_main(lambda w: not w.minimized and w.rect == centred.rect,
+                       f"the main window back at {centred.rect} after Ok")
 
     # Under GNOME, clicking the picture in the full-size view puts a window
     # in mutter's full-screen state covering the whole output.
