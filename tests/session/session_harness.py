@@ -652,7 +652,23 @@ class Session:
         wait_until(lambda: self.main_xid() and xwininfo(self.main_xid()).viewable
                    and wm_state(self.main_xid()) == "Normal", timeout,
                    what="the main window mapped")
+        self.wait_at_rest()
         return self.app
+
+    def wait_at_rest(self, quiet=1.2, timeout=DEFAULT_TIMEOUT):
+        """Waits until the main window has kept its place for `quiet`
+        seconds: once mapped, the program centres it with the frame the
+        window manager drew, and a person starts once it has settled."""
+        seen = {"rect": None, "since": 0.0}
+
+        def settled():
+            wid = self.main_xid()
+            rect = xwininfo(wid).rect if wid else None
+            now = time.monotonic()
+            if rect != seen["rect"]:
+                seen.update(rect=rect, since=now)
+            return rect is not None and now - seen["since"] >= quiet
+        wait_until(settled, timeout, what="the main window at rest", interval=0.1)
 
     def run_again(self, cwd, args=(), timeout=20):
         """Starts the program a second time while the first runs, as a file

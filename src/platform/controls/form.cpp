@@ -5,6 +5,7 @@
 #include "platform/screen.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -93,11 +94,12 @@ void Form::applyGeometry() {
 // The frame the desktop really draws (mutter's tall title bar without side
 // borders, a compositor that draws none) differs from the classic one the
 // outer size counts, and window managers place a window by its frame in
-// ways of their own. Shortly after the window is placed, where it really
-// lies is measured, and the window is moved by what is missing so that its
-// real frame has the centre the classic frame would have had: a centred
-// window looks centred on every desktop. Only after the program's own
-// placements, never after the user moved the window.
+// ways of their own. Shortly after each of the program's own placements,
+// where the window really lies is measured (and kept for windows that must
+// keep clear of it, such as the video window), and the window is moved by
+// what is missing so that its real frame has the centre the classic frame
+// would have had: a centred window looks centred on every desktop. Never
+// after the user moved the window.
 void Form::scheduleFrameCheck() {
     if (!isVisible() || isFullScreen() || border_ != Border::FixedCaptionOnly)
         return;
@@ -111,23 +113,24 @@ void Form::checkFrame() {
     const std::optional<QRect> real = framedRect(this);
     if (!real)
         return;
+    setProperty(kFramedRectProperty, *real);
     const QRect& outer = placedOuter_;
     const QPoint wanted(outer.x() + (outer.width() - real->width()) / 2,
                         outer.y() + (outer.height() - real->height()) / 2);
     const QPoint miss = wanted - real->topLeft();
-    setProperty(kFramedRectProperty, *real);
     // A frame is tens of pixels; anything larger is not the frame's doing.
     if (miss.manhattanLength() <= 1 || std::abs(miss.x()) > 64 || std::abs(miss.y()) > 64)
         return;
     frameCorrection_ += miss;
-    // Some window managers (KWin on Xwayland) sometimes let the focus go
-    // when a window moves itself just after it was mapped: the window that
-    // had the keyboard keeps it.
     const bool active = isActiveWindow();
     move(outer.topLeft() + frameCorrection_);
+    // KWin on Xwayland sometimes takes the focus from a window that moves
+    // itself just after it was mapped: a window that had the keyboard and
+    // lost it that way gets it back.
     if (active)
-        QTimer::singleShot(50, this, [this] {
-            if (isVisible() && !isMinimized())
+        QTimer::singleShot(300, this, [this] {
+            if (isVisible() && !isMinimized() && !isActiveWindow() &&
+                !QApplication::activeWindow())
                 bringToFront(this);
         });
 }
