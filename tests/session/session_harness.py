@@ -19,6 +19,7 @@ import argparse
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -47,6 +48,9 @@ def _die_with_parent():
     # SIGTERM when the test process goes away, however it goes.
     os.setsid()
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+    # No core files in the source tree: mutter starts its Xwayland with
+    # -core, and it dumps one when the session is stopped under it.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 class SessionError(Exception):
