@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #if defined(GB_HAVE_XCB)
+#include <QHash>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
@@ -31,11 +32,19 @@ FrameRequest titleAndBorderOnly() {
 
 namespace {
 
+// Atoms are interned once per name: the program has one connection, and
+// the frame checks ask for the same few after every placement.
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    static QHash<QByteArray, xcb_atom_t> known;
+    const QByteArray key(name);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
     std::free(reply);
+    if (a != XCB_ATOM_NONE)
+        known.insert(key, a);
     return a;
 }
 
@@ -183,9 +192,18 @@ void requestActivation(QWidget*) {}
 
 namespace {
 
-// Hides and shows the window: a new surface the compositor places, shows in
-// front and activates. Waits while a modal box is open, so the box stays
-// over the window it belongs to.
+// Hides and shows the window, keeping the control that had the keyboard: a
+// new surface the compositor places, shows in front and activates.
+void remap(QWidget* window) {
+    QWidget* focus = window->focusWidget();
+    window->hide();
+    window->show();
+    if (focus)
+        focus->setFocus();
+}
+
+// Waits while a modal box is open, so the box stays over the window it
+// belongs to.
 void mapAfresh(QPointer<QWidget> window) {
     if (!window || !window->isVisible())
         return;
@@ -194,11 +212,7 @@ void mapAfresh(QPointer<QWidget> window) {
         return;
     }
     window->setProperty("gbPlaceAfresh", false);
-    QWidget* focus = window->focusWidget();
-    window->hide();
-    window->show();
-    if (focus)
-        focus->setFocus();
+    remap(window);
 }
 
 } // namespace
@@ -223,11 +237,7 @@ void bringToFront(QWidget* window) {
         // The compositor tells a program neither that its window is
         // minimised nor lets it take the focus; a window mapped anew is
         // restored and active on every compositor.
-        QWidget* focus = window->focusWidget();
-        window->hide();
-        window->show();
-        if (focus)
-            focus->setFocus();
+        remap(window);
     }
     window->raise();
     window->activateWindow();

@@ -103,8 +103,14 @@ void Form::applyGeometry() {
 void Form::scheduleFrameCheck() {
     if (!isVisible() || isFullScreen() || border_ != Border::FixedCaptionOnly)
         return;
+    // Placements made together (a layout change moves and widens the
+    // window in several steps) are checked once, after the last of them.
+    const int round = ++frameCheckRound_;
     for (const int ms : {120, 400, 1000})
-        QTimer::singleShot(ms, this, [this] { checkFrame(); });
+        QTimer::singleShot(ms, this, [this, round] {
+            if (round == frameCheckRound_)
+                checkFrame();
+        });
 }
 
 void Form::checkFrame() {

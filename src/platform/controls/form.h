@@ -66,6 +66,7 @@ private:
     void scheduleFrameCheck();
     void checkFrame();
     QPoint frameCorrection_; // how far the desktop's frame asks to move the window
+    int frameCheckRound_ = 0; // only the latest placement's checks run
     Border border_;
     QRect placedOuter_; // the outer rectangle last asked for, in pixels
     QWidget* client_;

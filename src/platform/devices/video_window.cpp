@@ -35,7 +35,9 @@ QWidget* windowToAvoid(QWidget* self) {
     if (QWidget* active = QApplication::activeWindow(); usable(active))
         return active;
     QWidget* best = nullptr;
-    const auto area = [](const QWidget* w) { return overlap(w->frameGeometry(), w->frameGeometry()); };
+    const auto area = [](const QWidget* w) {
+        return qint64(w->frameGeometry().width()) * w->frameGeometry().height();
+    };
     for (QWidget* w : QApplication::topLevelWidgets())
         if (usable(w) && (!best || area(w) > area(best)))
             best = w;
@@ -110,8 +112,8 @@ void VideoWindow::place() {
         return;
     }
     // The window manager frames this window as it frames the one it goes
-    // beside; before it is mapped its own frame is not known.
-    // Where the window has measured the frame the desktop drew around it,
+    // beside; before it is mapped its own frame is not known. Where the
+    // window has measured the frame the desktop drew around it,
     // that is the one to keep clear of; the toolkit's own idea of the frame
     // may lag behind or miss it (under mutter it has no frame at all).
     const QVariant measured = avoid->property(kFramedRectProperty);
